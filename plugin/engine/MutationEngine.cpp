@@ -1,0 +1,156 @@
+#include "engine/MutationEngine.h"
+
+namespace
+{
+// Level, mix, bypass and similar controls: a random move of these is never musical.
+const juce::StringArray kExcludedTokens { "volume", "gain", "master", "level", "output",
+                                          "dry/wet", "dry wet", "mix", "bypass", "enable",
+                                          "on/off", "power", "mute", "midi cc", "cc " };
+
+bool containsAny (const juce::String& text, const juce::StringArray& tokens)
+{
+    for (const auto& token : tokens)
+        if (text.contains (token))
+            return true;
+
+    return false;
+}
+} // namespace
+
+MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* processor) const
+{
+    Snapshot snapshot;
+    const auto& params = processor->getParameters();
+    snapshot.reserve ((size_t) params.size());
+
+    for (auto* param : params)
+        snapshot.push_back ({ param, param->getValue() });
+
+    return snapshot;
+}
+
+void MutationEngine::applySnapshot (const Snapshot& snapshot)
+{
+    for (const auto& entry : snapshot)
+    {
+        if (entry.param == nullptr)
+            continue;
+
+        entry.param->beginChangeGesture();
+        entry.param->setValue (entry.normalisedValue);
+        entry.param->endChangeGesture();
+    }
+}
+
+bool MutationEngine::isNameExcluded (const juce::String& lowerCaseName)
+{
+    return containsAny (lowerCaseName, kExcludedTokens);
+}
+
+void MutationEngine::push (std::vector<Snapshot>& stack, Snapshot snapshot)
+{
+    stack.push_back (std::move (snapshot));
+
+    if (stack.size() > maxHistory)
+        stack.erase (stack.begin());
+}
+
+juce::String MutationEngine::lowerCaseName (const juce::AudioProcessorParameter& param)
+{
+    return param.getName (256).toLowerCase();
+}
+
+void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
+{
+    const float v = param.getValue();
+    const float r = random.nextFloat();
+    const float s = intensity;
+
+    param.beginChangeGesture();
+    const float n = juce::jlimit (0.0f, 1.0f, v + ((r + r) - 1.0f) * s);
+    // The plain setter: listeners hear the gesture, not a host notification per value.
+    param.setValue (n);
+    param.endChangeGesture();
+}
+
+int MutationEngine::mutate (juce::AudioProcessor* processor)
+{
+    if (processor == nullptr || processor->getParameters().isEmpty())
+        return 0;
+
+    push (undoStack, takeSnapshot (processor));
+    redoStack.clear();
+
+    const auto& params = processor->getParameters();
+    int count = 0;
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        if (lockedParams.count (i) != 0)
+            continue;
+
+        auto& param = *params.getUnchecked (i);
+
+        if (isNameExcluded (lowerCaseName (param)))
+            continue;
+
+        moveParameter (param);
+        ++count;
+    }
+
+    return count;
+}
+
+int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens)
+{
+    if (processor == nullptr || tokens.isEmpty() || processor->getParameters().isEmpty())
+        return 0;
+
+    push (undoStack, takeSnapshot (processor));
+    redoStack.clear();
+
+    const auto& params = processor->getParameters();
+    int count = 0;
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        if (lockedParams.count (i) != 0)
+            continue;
+
+        auto& param = *params.getUnchecked (i);
+
+        if (! containsAny (lowerCaseName (param), tokens))
+            continue;
+
+        moveParameter (param);
+        ++count;
+    }
+
+    return count;
+}
+
+void MutationEngine::undo (juce::AudioProcessor* processor)
+{
+    if (processor == nullptr || undoStack.empty())
+        return;
+
+    push (redoStack, takeSnapshot (processor));
+    applySnapshot (undoStack.back());
+    undoStack.pop_back();
+}
+
+void MutationEngine::redo (juce::AudioProcessor* processor)
+{
+    if (processor == nullptr || redoStack.empty())
+        return;
+
+    push (undoStack, takeSnapshot (processor));
+    applySnapshot (redoStack.back());
+    redoStack.pop_back();
+}
+
+void MutationEngine::clearHistory()
+{
+    undoStack.clear();
+    redoStack.clear();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <set>
+#include <vector>
+
+/** Random moves of a processor's parameters, with five levels of undo and redo.
+
+    Parameters are identified by their index in the processor's flat parameter list.
+    Snapshots point at the parameter objects of the instance they were taken from, so the
+    history must be cleared whenever that instance is replaced.
+*/
+class MutationEngine
+{
+public:
+    struct ParameterSnapshot
+    {
+        juce::AudioProcessorParameter* param = nullptr;
+        float normalisedValue = 0.0f;
+    };
+
+    using Snapshot = std::vector<ParameterSnapshot>;
+
+    static constexpr size_t maxHistory = 5;
+
+    Snapshot takeSnapshot (juce::AudioProcessor* processor) const;
+    void applySnapshot (const Snapshot& snapshot);
+    static bool isNameExcluded (const juce::String& lowerCaseName);
+
+    int mutate (juce::AudioProcessor* processor);
+    int mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens);
+    void undo (juce::AudioProcessor* processor);
+    void redo (juce::AudioProcessor* processor);
+    void clearHistory();
+
+    float intensity = 0.05f;
+    std::set<int> lockedParams;
+    std::vector<Snapshot> undoStack;
+    std::vector<Snapshot> redoStack;
+    juce::Random random;
+
+private:
+    static void push (std::vector<Snapshot>& stack, Snapshot snapshot);
+    void moveParameter (juce::AudioProcessorParameter& param);
+    static juce::String lowerCaseName (const juce::AudioProcessorParameter& param);
+};

@@ -1,0 +1,263 @@
+#include "engine/PluginHost.h"
+
+#include "edition/Edition.h"
+
+#include <thread>
+
+PluginHost::PluginHost()
+{
+    formatManager.addFormat (std::make_unique<juce::VST3PluginFormat>());
+   #if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
+    formatManager.addFormat (std::make_unique<juce::AudioUnitPluginFormat>());
+   #endif
+    midiCollector.reset (sampleRate);
+}
+
+PluginHost::~PluginHost()
+{
+    pauseAudio();
+    releaseAndDeleteInstance();
+    endPauseWithoutPublishing();
+}
+
+//==============================================================================
+void PluginHost::pauseAudio()
+{
+    sectionLock.enter();
+    ++pauseDepth;
+
+    activeInstance.exchange (nullptr);
+
+    // A hosted block lasts milliseconds: yield rather than sleep.
+    while (processing.load())
+        std::this_thread::yield();
+}
+
+void PluginHost::resumeAudio()
+{
+    jassert (pauseDepth > 0);
+
+    if (--pauseDepth == 0)
+        activeInstance.store (instance.get());
+
+    sectionLock.exit();
+}
+
+void PluginHost::endPauseWithoutPublishing()
+{
+    jassert (pauseDepth > 0);
+    --pauseDepth;
+    sectionLock.exit();
+}
+
+//==============================================================================
+void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
+{
+    const juce::ScopedLock sl (sectionLock);
+
+    sampleRate = newSampleRate;
+    blockSize = maximumBlockSize;
+    midiCollector.reset (sampleRate);
+    safetyLimiter.prepare (sampleRate, blockSize, 2);
+    prepareHostedPlugin();
+
+    if (pauseDepth == 0)
+        activeInstance.store (instance.get());
+}
+
+void PluginHost::prepareHostedPlugin()
+{
+    if (instance == nullptr)
+        return;
+
+    instance->enableAllBuses();
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    hostedChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    scratchBuffer.setSize (juce::jmax (2, hostedChannels), blockSize, false, false, true);
+
+    setLatency (instance->getLatencySamples());
+}
+
+void PluginHost::releaseResources()
+{
+    pauseAudio();
+
+    if (instance != nullptr)
+        instance->releaseResources();
+
+    safetyLimiter.reset();
+    endPauseWithoutPublishing();
+}
+
+//==============================================================================
+void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    midiCollector.removeNextBlockOfMessages (midi, numSamples);
+
+    processing.exchange (true);
+    auto* plugin = activeInstance.load();
+
+    if (plugin == nullptr)
+    {
+        if (! Edition::current().passesDryInputWhenEmpty)
+            buffer.clear();
+    }
+    else if (hostedChannels <= numChannels)
+    {
+        try
+        {
+            plugin->processBlock (buffer, midi);
+        }
+        catch (...)
+        {
+            buffer.clear();
+        }
+    }
+    else
+    {
+        try
+        {
+            if (scratchBuffer.getNumChannels() < hostedChannels || scratchBuffer.getNumSamples() < numSamples)
+            {
+                buffer.clear();
+            }
+            else
+            {
+                juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
+                view.clear();
+
+                const auto channelsIn = juce::jmin (plugin->getTotalNumInputChannels(), numChannels);
+
+                for (int k = 0; k < channelsIn; ++k)
+                    view.copyFrom (k, 0, buffer, k, 0, numSamples);
+
+                plugin->processBlock (view, midi);
+
+                for (int k = 0; k < numChannels; ++k)
+                    buffer.copyFrom (k, 0, view, k, 0, numSamples);
+            }
+        }
+        catch (...)
+        {
+            buffer.clear();
+        }
+    }
+
+    processing.store (false);
+
+    safetyLimiter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+}
+
+//==============================================================================
+bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::String& errorText)
+{
+    if (instance != nullptr)
+        allNotesOff();
+
+    pauseAudio();
+    releaseAndDeleteInstance();
+
+    instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
+
+    if (instance == nullptr)
+    {
+        endPauseWithoutPublishing();
+        return false;
+    }
+
+    prepareHostedPlugin();
+    resumeAudio();
+    return true;
+}
+
+bool PluginHost::loadPlugin (const juce::File& file, juce::String& errorText)
+{
+    if (instance != nullptr)
+        allNotesOff();
+
+    pauseAudio();
+    releaseAndDeleteInstance();
+    endPauseWithoutPublishing();
+
+    juce::OwnedArray<juce::PluginDescription> types;
+
+    for (auto* format : formatManager.getFormats())
+        format->findAllTypesForFile (types, file.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        errorText = "No valid plugin found in: " + file.getFullPathName();
+        return false;
+    }
+
+    return loadPlugin (*types.getFirst(), errorText);
+}
+
+void PluginHost::unloadPlugin()
+{
+    if (instance != nullptr)
+        allNotesOff();
+
+    pauseAudio();
+    releaseAndDeleteInstance();
+    endPauseWithoutPublishing();
+}
+
+void PluginHost::releaseAndDeleteInstance()
+{
+    if (instance != nullptr)
+    {
+        instance->releaseResources();
+        instance.reset();
+    }
+
+    hostedChannels = 0;
+    setLatency (0);
+}
+
+void PluginHost::setLatency (int newLatency)
+{
+    latencySamples = newLatency;
+
+    if (onLatencyChanged)
+        onLatencyChanged (newLatency);
+}
+
+void PluginHost::allNotesOff()
+{
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        sendMidiMessage (juce::MidiMessage::allNotesOff (channel));
+        sendMidiMessage (juce::MidiMessage::allSoundOff (channel));
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* PluginHost::createEditorForPlugin()
+{
+    if (instance == nullptr)
+        return nullptr;
+
+    pauseAudio();
+
+    juce::AudioProcessorEditor* editor = nullptr;
+
+    if (instance != nullptr)
+        editor = instance->hasEditor() ? instance->createEditor()
+                                       : new juce::GenericAudioProcessorEditor (*instance);
+
+    resumeAudio();
+    return editor;
+}
+
+void PluginHost::sendMidiMessage (const juce::MidiMessage& message)
+{
+    juce::MidiMessage copy (message);
+    copy.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+    midiCollector.addMessageToQueue (copy);
+}

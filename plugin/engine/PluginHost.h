@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/SafetyLimiter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The one hosted plug-in and the audio path around it.
+
+    The audio thread and every other thread meet only in the pause handshake: a pausing
+    section swaps the audio thread's instance pointer to null, waits until the audio thread
+    is out of the hosted plug-in, works on the instance, and publishes it again.
+
+    Pausing sections may come from several threads (the message thread, and a host's save or
+    release thread). They are serialised by a recursive lock that a section holds from its
+    pause to its end, so one thread never finds the instance replaced, deleted or published
+    under it by another. A nested section on the same thread publishes only when the
+    outermost one ends.
+*/
+class PluginHost
+{
+public:
+    PluginHost();
+    ~PluginHost();
+
+    void pauseAudio();
+    void resumeAudio();
+
+    void prepare (double newSampleRate, int maximumBlockSize);
+    void prepareHostedPlugin();
+    void releaseResources();
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+
+    bool loadPlugin (const juce::PluginDescription& description, juce::String& errorText);
+    bool loadPlugin (const juce::File& file, juce::String& errorText);
+    void unloadPlugin();
+    void allNotesOff();
+
+    juce::AudioProcessorEditor* createEditorForPlugin();
+    void sendMidiMessage (const juce::MidiMessage& message);
+
+    std::function<void (int)> onLatencyChanged;
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::atomic<juce::AudioPluginInstance*> activeInstance { nullptr };
+    std::atomic<bool> processing { false };
+    juce::AudioBuffer<float> scratchBuffer;
+    int hostedChannels = 0;
+    SafetyLimiter safetyLimiter;
+    juce::MidiMessageCollector midiCollector;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int latencySamples = 0;
+
+private:
+    /** Ends a paused section without publishing: the audio path stays without a plug-in. */
+    void endPauseWithoutPublishing();
+    void releaseAndDeleteInstance();
+    void setLatency (int newLatency);
+
+    juce::CriticalSection sectionLock;
+    int pauseDepth = 0; // guarded by sectionLock
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
+};

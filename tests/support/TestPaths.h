@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the built test fixtures and the scanner program are, and where tests may leave
+    output for a person to look at. */
+namespace TestPaths
+{
+/** The folder holding the test plug-in bundles, laid out like a user's ~/.vst3. */
+juce::File pluginFolder();
+
+/** One test plug-in bundle, e.g. bundle ("KorvaneTestEffect") for KorvaneTestEffect.vst3. */
+juce::File bundle (const juce::String& name);
+
+/** The built KorvaneScanner program. */
+juce::File scanner();
+
+/** A folder kept after the run for images and reports that a person may want to see. */
+juce::File outputFolder();
+} // namespace TestPaths
