@@ -6,9 +6,9 @@
 
 PluginHost::PluginHost()
 {
-    formatManager.addFormat (std::make_unique<juce::VST3PluginFormat>());
+    formatManager.addFormat (new juce::VST3PluginFormat());
    #if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
-    formatManager.addFormat (std::make_unique<juce::AudioUnitPluginFormat>());
+    formatManager.addFormat (new juce::AudioUnitPluginFormat());
    #endif
     midiCollector.reset (sampleRate);
 }
