@@ -1,0 +1,30 @@
+#pragma once
+
+#include <pluginterfaces/base/ftypes.h>
+
+#include <string>
+#include <vector>
+
+/** What a raw test plug-in writes to its outputs. */
+enum class FixtureSound
+{
+    silence,         // every output channel is zero
+    halfGain,        // each output channel is its input channel times 0.5
+    wideSplit,       // outputs 0 and 1 are inputs 0 and 1 times 0.5, output 2 is +0.75, output 3 is -0.75
+    throwOnOddBlocks // odd-numbered process calls throw, even-numbered ones write 0.5 everywhere
+};
+
+/** One plug-in class that a raw test module declares in its factory. */
+struct FixtureClass
+{
+    Steinberg::uint32 uid[4];
+    std::string name;
+    std::string subCategory; // "Fx" or "Instrument"
+    int inputChannels;       // 0 for no audio input bus
+    int outputChannels;
+    std::vector<std::string> parameterNames;
+    FixtureSound sound;
+};
+
+/** The classes of the module being built; every raw fixture module defines this once. */
+const std::vector<FixtureClass>& fixtureClasses();

@@ -1,0 +1,511 @@
+#include "FixtureComponent.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+using namespace Steinberg;
+
+namespace
+{
+// Marks the fixtures' own state, so a stream written by anything else is refused whole.
+constexpr char kStateMagic[4] = {'K', 'V', 'T', 'F'};
+
+constexpr double kDefaultParameterValue = 0.5;
+
+template <size_t size>
+void copyToString128 (char16 (&destination)[size], const std::string& source)
+{
+    const auto length = std::min (source.size(), size - 1);
+
+    for (size_t i = 0; i < length; ++i)
+        destination[i] = static_cast<char16> (static_cast<unsigned char> (source[i]));
+
+    destination[length] = 0;
+}
+
+Vst::SpeakerArrangement arrangementFor (int channels)
+{
+    switch (channels)
+    {
+        case 1:
+            return Vst::SpeakerArr::kMono;
+        case 2:
+            return Vst::SpeakerArr::kStereo;
+        case 4:
+            return Vst::SpeakerArr::k40Music;
+        default:
+            return Vst::SpeakerArr::kEmpty;
+    }
+}
+
+bool readExactly (IBStream& stream, void* destination, int32 numBytes)
+{
+    int32 numRead = 0;
+    return stream.read (destination, numBytes, &numRead) == kResultOk && numRead == numBytes;
+}
+
+bool writeExactly (IBStream& stream, const void* source, int32 numBytes)
+{
+    int32 numWritten = 0;
+    return stream.write (const_cast<void*> (source), numBytes, &numWritten) == kResultOk && numWritten == numBytes;
+}
+} // namespace
+
+FixtureComponent::FixtureComponent (const FixtureClass& classToBe)
+    : fixtureClass (classToBe)
+    , parameterValues (new std::atomic<double>[classToBe.parameterNames.size()])
+{
+    for (size_t i = 0; i < fixtureClass.parameterNames.size(); ++i)
+        parameterValues[i].store (kDefaultParameterValue);
+}
+
+FixtureComponent::~FixtureComponent()
+{
+    if (componentHandler != nullptr)
+        componentHandler->release();
+}
+
+//==============================================================================
+tresult PLUGIN_API FixtureComponent::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    using FUnknownPrivate::iidEqual;
+
+    if (iidEqual (iid, FUnknown_iid) || iidEqual (iid, IPluginBase_iid) || iidEqual (iid, Vst::IComponent_iid))
+        *obj = static_cast<Vst::IComponent*> (this);
+    else if (iidEqual (iid, Vst::IAudioProcessor_iid))
+        *obj = static_cast<Vst::IAudioProcessor*> (this);
+    else if (iidEqual (iid, Vst::IEditController_iid))
+        *obj = static_cast<Vst::IEditController*> (this);
+    else
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    addRef();
+    return kResultOk;
+}
+
+uint32 PLUGIN_API FixtureComponent::addRef()
+{
+    return ++referenceCount;
+}
+
+uint32 PLUGIN_API FixtureComponent::release()
+{
+    const auto remaining = --referenceCount;
+
+    if (remaining == 0)
+        delete this;
+
+    return remaining;
+}
+
+//==============================================================================
+tresult PLUGIN_API FixtureComponent::initialize (FUnknown*)
+{
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::terminate()
+{
+    return setComponentHandler (nullptr);
+}
+
+//==============================================================================
+tresult PLUGIN_API FixtureComponent::getControllerClassId (TUID)
+{
+    // The controller is this object, which hosts find through queryInterface.
+    return kResultFalse;
+}
+
+tresult PLUGIN_API FixtureComponent::setIoMode (Vst::IoMode)
+{
+    return kResultOk;
+}
+
+int32 PLUGIN_API FixtureComponent::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
+{
+    return busExists (type, dir, 0) ? 1 : 0;
+}
+
+tresult PLUGIN_API FixtureComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index,
+                                                 Vst::BusInfo& bus)
+{
+    if (!busExists (type, dir, index))
+        return kInvalidArgument;
+
+    bus = {};
+    bus.mediaType = type;
+    bus.direction = dir;
+    bus.busType = Vst::kMain;
+    bus.flags = Vst::BusInfo::kDefaultActive;
+
+    if (type == Vst::kEvent)
+    {
+        bus.channelCount = 16;
+        copyToString128 (bus.name, "MIDI In");
+    }
+    else
+    {
+        bus.channelCount = channelsOf (dir);
+        copyToString128 (bus.name, dir == Vst::kInput ? "Input" : "Output");
+    }
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::getRoutingInfo (Vst::RoutingInfo&, Vst::RoutingInfo&)
+{
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API FixtureComponent::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    // Every bus stays usable either way: the fixtures render whatever buffers they are given.
+    return busExists (type, dir, index) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API FixtureComponent::setActive (TBool state)
+{
+    if (state != 0)
+        processCalls = 0;
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
+{
+    if (state == nullptr)
+        return kInvalidArgument;
+
+    char magic[sizeof (kStateMagic)] = {};
+    int32 count = 0;
+
+    if (!readExactly (*state, magic, sizeof (magic)) || std::memcmp (magic, kStateMagic, sizeof (magic)) != 0 ||
+        !readExactly (*state, &count, sizeof (count)) || count != getParameterCount())
+        return kResultFalse;
+
+    std::vector<double> values (static_cast<size_t> (count));
+
+    if (count > 0 && !readExactly (*state, values.data(), static_cast<int32> (values.size() * sizeof (double))))
+        return kResultFalse;
+
+    // Applied only once the whole stream has been read, so a short stream changes nothing.
+    for (size_t i = 0; i < values.size(); ++i)
+        parameterValues[i].store (std::clamp (values[i], 0.0, 1.0));
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
+{
+    if (state == nullptr)
+        return kInvalidArgument;
+
+    const int32 count = getParameterCount();
+    std::vector<double> values (static_cast<size_t> (count));
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = parameterValues[i].load();
+
+    const bool written =
+        writeExactly (*state, kStateMagic, sizeof (kStateMagic)) && writeExactly (*state, &count, sizeof (count)) &&
+        (count == 0 || writeExactly (*state, values.data(), static_cast<int32> (values.size() * sizeof (double))));
+
+    return written ? kResultOk : kResultFalse;
+}
+
+//==============================================================================
+tresult PLUGIN_API FixtureComponent::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
+                                                         Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    const auto matches = [this] (Vst::BusDirection dir, const Vst::SpeakerArrangement* arrangements, int32 count)
+    {
+        if (count != getBusCount (Vst::kAudio, dir))
+            return false;
+
+        return count == 0 || (arrangements != nullptr && arrangements[0] == arrangementFor (channelsOf (dir)));
+    };
+
+    return matches (Vst::kInput, inputs, numIns) && matches (Vst::kOutput, outputs, numOuts) ? kResultTrue
+                                                                                             : kResultFalse;
+}
+
+tresult PLUGIN_API FixtureComponent::getBusArrangement (Vst::BusDirection dir, int32 index,
+                                                        Vst::SpeakerArrangement& arr)
+{
+    if (!busExists (Vst::kAudio, dir, index))
+        return kInvalidArgument;
+
+    arr = arrangementFor (channelsOf (dir));
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::canProcessSampleSize (int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == Vst::kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32 PLUGIN_API FixtureComponent::getLatencySamples()
+{
+    return 0;
+}
+
+tresult PLUGIN_API FixtureComponent::setupProcessing (Vst::ProcessSetup& setup)
+{
+    return setup.symbolicSampleSize == Vst::kSample32 ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API FixtureComponent::setProcessing (TBool)
+{
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::process (Vst::ProcessData& data)
+{
+    applyParameterChanges (data.inputParameterChanges);
+
+    if (fixtureClass.sound == FixtureSound::throwOnOddBlocks && ++processCalls % 2 == 1)
+        throw std::runtime_error (fixtureClass.name + ": process failed on purpose");
+
+    if (data.numSamples <= 0 || data.numOutputs < 1 || data.outputs == nullptr)
+        return kResultOk;
+
+    if (data.symbolicSampleSize != Vst::kSample32)
+        return kInvalidArgument;
+
+    render (data);
+    return kResultOk;
+}
+
+uint32 PLUGIN_API FixtureComponent::getTailSamples()
+{
+    return Vst::kNoTail;
+}
+
+//==============================================================================
+tresult PLUGIN_API FixtureComponent::setComponentState (IBStream* state)
+{
+    // The component's state is already this object's state.
+    return state != nullptr ? kResultOk : kInvalidArgument;
+}
+
+int32 PLUGIN_API FixtureComponent::getParameterCount()
+{
+    return static_cast<int32> (fixtureClass.parameterNames.size());
+}
+
+tresult PLUGIN_API FixtureComponent::getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info)
+{
+    if (paramIndex < 0 || paramIndex >= getParameterCount())
+        return kInvalidArgument;
+
+    const auto& name = fixtureClass.parameterNames[static_cast<size_t> (paramIndex)];
+
+    info = {};
+    info.id = static_cast<Vst::ParamID> (paramIndex);
+    copyToString128 (info.title, name);
+    copyToString128 (info.shortTitle, name);
+    info.stepCount = 0;
+    info.defaultNormalizedValue = kDefaultParameterValue;
+    info.unitId = Vst::kRootUnitId;
+    info.flags = Vst::ParameterInfo::kCanAutomate;
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::getParamStringByValue (Vst::ParamID id, Vst::ParamValue valueNormalized,
+                                                            Vst::String128 string)
+{
+    if (!isValidParameter (id) || string == nullptr)
+        return kInvalidArgument;
+
+    char text[32] = {};
+    std::snprintf (text, sizeof (text), "%.3f", valueNormalized);
+
+    size_t i = 0;
+
+    for (; text[i] != 0 && i < 127; ++i)
+        string[i] = static_cast<char16> (text[i]);
+
+    string[i] = 0;
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::getParamValueByString (Vst::ParamID id, Vst::TChar* string,
+                                                            Vst::ParamValue& valueNormalized)
+{
+    if (!isValidParameter (id) || string == nullptr)
+        return kInvalidArgument;
+
+    std::string text;
+
+    for (size_t i = 0; string[i] != 0 && i < 127; ++i)
+        text += string[i] < 128 ? static_cast<char> (string[i]) : '?';
+
+    char* end = nullptr;
+    const auto value = std::strtod (text.c_str(), &end);
+
+    if (end == text.c_str())
+        return kResultFalse;
+
+    valueNormalized = std::clamp (value, 0.0, 1.0);
+    return kResultOk;
+}
+
+Vst::ParamValue PLUGIN_API FixtureComponent::normalizedParamToPlain (Vst::ParamID, Vst::ParamValue valueNormalized)
+{
+    return valueNormalized;
+}
+
+Vst::ParamValue PLUGIN_API FixtureComponent::plainParamToNormalized (Vst::ParamID, Vst::ParamValue plainValue)
+{
+    return std::clamp (plainValue, 0.0, 1.0);
+}
+
+Vst::ParamValue PLUGIN_API FixtureComponent::getParamNormalized (Vst::ParamID id)
+{
+    return isValidParameter (id) ? parameterValues[id].load() : 0.0;
+}
+
+tresult PLUGIN_API FixtureComponent::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
+{
+    if (!isValidParameter (id))
+        return kInvalidArgument;
+
+    parameterValues[id].store (std::clamp (value, 0.0, 1.0));
+    return kResultOk;
+}
+
+tresult PLUGIN_API FixtureComponent::setComponentHandler (Vst::IComponentHandler* handler)
+{
+    if (handler == componentHandler)
+        return kResultOk;
+
+    if (componentHandler != nullptr)
+        componentHandler->release();
+
+    componentHandler = handler;
+
+    if (componentHandler != nullptr)
+        componentHandler->addRef();
+
+    return kResultOk;
+}
+
+IPlugView* PLUGIN_API FixtureComponent::createView (FIDString)
+{
+    return nullptr;
+}
+
+//==============================================================================
+bool FixtureComponent::isValidParameter (Vst::ParamID id) const
+{
+    return id < fixtureClass.parameterNames.size();
+}
+
+bool FixtureComponent::busExists (Vst::MediaType type, Vst::BusDirection dir, int32 index) const
+{
+    if (index != 0)
+        return false;
+
+    if (type == Vst::kEvent)
+        return dir == Vst::kInput && fixtureClass.subCategory == "Instrument";
+
+    return type == Vst::kAudio && channelsOf (dir) > 0;
+}
+
+int FixtureComponent::channelsOf (Vst::BusDirection dir) const
+{
+    return dir == Vst::kInput ? fixtureClass.inputChannels : fixtureClass.outputChannels;
+}
+
+void FixtureComponent::applyParameterChanges (Vst::IParameterChanges* changes)
+{
+    if (changes == nullptr)
+        return;
+
+    for (int32 i = 0; i < changes->getParameterCount(); ++i)
+    {
+        auto* queue = changes->getParameterData (i);
+
+        if (queue == nullptr || queue->getPointCount() <= 0 || !isValidParameter (queue->getParameterId()))
+            continue;
+
+        int32 offset = 0;
+        Vst::ParamValue value = 0.0;
+
+        if (queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
+            parameterValues[queue->getParameterId()].store (std::clamp (value, 0.0, 1.0));
+    }
+}
+
+void FixtureComponent::render (Vst::ProcessData& data)
+{
+    const auto numSamples = data.numSamples;
+    const Vst::AudioBusBuffers* input = data.numInputs > 0 && data.inputs != nullptr ? data.inputs : nullptr;
+    auto& output = data.outputs[0];
+    output.silenceFlags = 0;
+
+    if (output.channelBuffers32 == nullptr)
+        return;
+
+    const auto inputChannel = [input] (int32 channel) -> const float*
+    {
+        if (input == nullptr || input->channelBuffers32 == nullptr || channel >= input->numChannels)
+            return nullptr;
+
+        return input->channelBuffers32[channel];
+    };
+
+    for (int32 channel = 0; channel < output.numChannels; ++channel)
+    {
+        float* out = output.channelBuffers32[channel];
+
+        if (out == nullptr)
+            continue;
+
+        // Input and output may share a buffer, so each sample is read before it is written.
+        const auto halfOfInput = [&]
+        {
+            if (const float* in = inputChannel (channel))
+                for (int32 i = 0; i < numSamples; ++i)
+                    out[i] = in[i] * 0.5f;
+            else
+                std::fill (out, out + numSamples, 0.0f);
+        };
+
+        switch (fixtureClass.sound)
+        {
+            case FixtureSound::silence:
+                std::fill (out, out + numSamples, 0.0f);
+                break;
+
+            case FixtureSound::halfGain:
+                halfOfInput();
+                break;
+
+            case FixtureSound::wideSplit:
+                if (channel < 2)
+                    halfOfInput();
+                else
+                    std::fill (out, out + numSamples, channel == 2 ? 0.75f : -0.75f);
+                break;
+
+            case FixtureSound::throwOnOddBlocks:
+                std::fill (out, out + numSamples, 0.5f);
+                break;
+        }
+    }
+}
