@@ -1,0 +1,198 @@
+#include "ScannerProcess.h"
+#include "TestBundles.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+// Bundles are copied here first: the scanner must find them under a non-ASCII path.
+const char* const kUnicodeFolderName = "Plug-\xc3\xafns \xce\xa9";
+
+struct FixtureCase
+{
+    const char* fixture;
+    int expectedTypes;
+};
+
+const FixtureCase kFixtures[]{
+    {"KorvaneTestEffect", 1},     {"KorvaneTestInstrument", 1}, {"KorvaneTestWide", 1},
+    {"KorvaneTestTwoClasses", 2}, {"KorvaneTestThrowing", 1},
+};
+
+void PrintTo (const FixtureCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.fixture;
+}
+
+class ScannerFixtures : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = TestBundles::makeFolder ("fixtures");
+        unicodeFolder = folder.getChildFile (juce::CharPointer_UTF8 (kUnicodeFolderName));
+        unicodeFolder.createDirectory();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File copyFixture (const juce::String& name) const
+    {
+        const auto copy = TestBundles::copyFixture (name, unicodeFolder);
+        EXPECT_TRUE (copy.isDirectory()) << "missing fixture " << name;
+        return copy;
+    }
+
+    juce::File folder, unicodeFolder;
+};
+
+class ScannerDescribesFixture : public ScannerFixtures, public ::testing::WithParamInterface<FixtureCase>
+{
+};
+
+std::vector<std::unique_ptr<juce::PluginDescription>> readDescriptions (const juce::XmlElement& root)
+{
+    std::vector<std::unique_ptr<juce::PluginDescription>> result;
+
+    for (auto* child : root.getChildIterator())
+    {
+        auto description = std::make_unique<juce::PluginDescription>();
+        EXPECT_TRUE (description->loadFromXml (*child));
+        result.push_back (std::move (description));
+    }
+
+    return result;
+}
+
+// What the scanner describes must be what JUCE's format describes in this process for the same
+// file. The exception is lastInfoUpdateTime: the format stamps each description with the time
+// it made it, so the two runs differ; the scanner's must lie within the scanner's run.
+void expectSameDescription (const juce::PluginDescription& scanned, const juce::PluginDescription& inProcess,
+                            juce::int64 runStartMs, juce::int64 runEndMs)
+{
+    EXPECT_TRUE (scanned.isDuplicateOf (inProcess));
+    EXPECT_EQ (inProcess.name, scanned.name);
+    EXPECT_EQ (inProcess.descriptiveName, scanned.descriptiveName);
+    EXPECT_EQ (inProcess.pluginFormatName, scanned.pluginFormatName);
+    EXPECT_EQ (inProcess.category, scanned.category);
+    EXPECT_EQ (inProcess.manufacturerName, scanned.manufacturerName);
+    EXPECT_EQ (inProcess.version, scanned.version);
+    EXPECT_EQ (inProcess.fileOrIdentifier, scanned.fileOrIdentifier);
+    EXPECT_EQ (inProcess.lastFileModTime, scanned.lastFileModTime);
+    EXPECT_EQ (inProcess.deprecatedUid, scanned.deprecatedUid);
+    EXPECT_EQ (inProcess.uniqueId, scanned.uniqueId);
+    EXPECT_EQ (inProcess.isInstrument, scanned.isInstrument);
+    EXPECT_EQ (inProcess.numInputChannels, scanned.numInputChannels);
+    EXPECT_EQ (inProcess.numOutputChannels, scanned.numOutputChannels);
+    EXPECT_EQ (inProcess.hasSharedContainer, scanned.hasSharedContainer);
+    EXPECT_EQ (inProcess.hasARAExtension, scanned.hasARAExtension);
+
+    EXPECT_GE (scanned.lastInfoUpdateTime.toMilliseconds(), runStartMs);
+    EXPECT_LE (scanned.lastInfoUpdateTime.toMilliseconds(), runEndMs);
+}
+
+TEST_P (ScannerDescribesFixture, AsJucesFormatDoesInProcess)
+{
+    const auto bundle = copyFixture (GetParam().fixture);
+    const auto path = bundle.getFullPathName();
+
+    const auto before = juce::Time::getCurrentTime().toMilliseconds();
+    const auto run = runScanner ({"--plugin-scanner", "VST3", path});
+    const auto after = juce::Time::getCurrentTime().toMilliseconds();
+
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (run.endedByItself);
+    EXPECT_EQ (0u, run.exitCode);
+
+    const auto root = juce::parseXML (run.outputText());
+    ASSERT_NE (nullptr, root);
+    ASSERT_TRUE (root->hasTagName ("PLUGINS"));
+    const auto scanned = readDescriptions (*root);
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> inProcess;
+    format.findAllTypesForFile (inProcess, path);
+
+    ASSERT_EQ (GetParam().expectedTypes, inProcess.size());
+    ASSERT_EQ ((size_t) inProcess.size(), scanned.size());
+
+    for (int i = 0; i < inProcess.size(); ++i)
+    {
+        SCOPED_TRACE (inProcess[i]->name);
+        EXPECT_EQ (path, scanned[(size_t) i]->fileOrIdentifier);
+        expectSameDescription (*scanned[(size_t) i], *inProcess[i], before, after);
+    }
+
+    // The bytes are exactly JUCE's default text form of those descriptions; a VST3 description's
+    // descriptive name is its name, so that attribute is left out.
+    juce::XmlElement rebuilt ("PLUGINS");
+
+    for (const auto& description : scanned)
+        rebuilt.addChildElement (description->createXml().release());
+
+    EXPECT_EQ (rebuilt.toString(), run.outputText());
+    EXPECT_FALSE (run.outputText().contains ("descriptiveName"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ScannerDescribesFixture, ::testing::ValuesIn (kFixtures),
+                          [] (const ::testing::TestParamInfo<FixtureCase>& info)
+                          { return std::string (info.param.fixture); });
+
+TEST_F (ScannerFixtures, TwoClassesGiveTwoPluginElements)
+{
+    const auto bundle = copyFixture ("KorvaneTestTwoClasses");
+    const auto run = runScanner ({"--plugin-scanner", "VST3", bundle.getFullPathName()});
+
+    ASSERT_TRUE (run.endedByItself);
+    const auto root = juce::parseXML (run.outputText());
+    ASSERT_NE (nullptr, root);
+    ASSERT_EQ (2, root->getNumChildElements());
+
+    for (auto* plugin : root->getChildIterator())
+    {
+        EXPECT_TRUE (plugin->hasTagName ("PLUGIN"));
+        EXPECT_EQ (bundle.getFullPathName(), plugin->getStringAttribute ("file"));
+    }
+
+    EXPECT_NE (root->getChildElement (0)->getStringAttribute ("name"),
+               root->getChildElement (1)->getStringAttribute ("name"));
+}
+
+TEST_F (ScannerFixtures, CrashingModuleEndsTheProcessWithNothingPrinted)
+{
+    const auto bundle = copyFixture ("KorvaneTestCrashOnLoad");
+    const juce::StringArray arguments{"--plugin-scanner", "VST3", bundle.getFullPathName()};
+
+    // Started the way the library starts it: nothing on standard output. juce::ChildProcess
+    // reports a death by signal as exit code 0, so the output is all a reader can go by.
+    const auto run = runScanner (arguments);
+    ASSERT_TRUE (run.started);
+    EXPECT_TRUE (run.endedByItself);
+    EXPECT_TRUE (run.outputIsEmpty()) << run.outputText();
+    EXPECT_EQ (0u, run.exitCode);
+
+    // The operating system's own account: the process did not exit, a signal ended it.
+    const auto end = runScannerAndWait (arguments);
+    ASSERT_TRUE (end.started);
+    EXPECT_FALSE (end.exited);
+    EXPECT_TRUE (end.killedBySignal);
+    EXPECT_TRUE (end.output.isEmpty());
+}
+
+TEST_F (ScannerFixtures, HangingModulePrintsNothingUntilKilled)
+{
+    const auto bundle = copyFixture ("KorvaneTestHangOnLoad");
+
+    // A short stand-in for the scan's watchdog.
+    const auto run = runScanner ({"--plugin-scanner", "VST3", bundle.getFullPathName()}, 1000);
+
+    ASSERT_TRUE (run.started);
+    EXPECT_FALSE (run.endedByItself);
+    EXPECT_TRUE (run.outputIsEmpty()) << run.outputText();
+}
+} // namespace
