@@ -103,6 +103,10 @@ void TestInstrumentProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     // The same tone whatever is played, so a test can tell sound from silence without timing notes.
     const auto numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() == 0)
+        return;
+
     auto* left = buffer.getWritePointer (0);
 
     for (int i = 0; i < numSamples; ++i)
