@@ -1,0 +1,493 @@
+#include "presets/PresetManager.h"
+
+#include "edition/Edition.h"
+
+namespace
+{
+constexpr const char* kProductPath = "Library/Audio/Presets/Quorvel/Korvane";
+constexpr const char* kPresetTag = "KorvanePreset";
+constexpr const char* kFavoritesTag = "KorvaneFavorites";
+constexpr const char* kMigratedMarker = ".migrated_v1";
+constexpr const char* kFactoryMarker = ".factory_installed_v6";
+constexpr const char* kUnreadableFavoritesName = "favorites.unreadable.xml";
+
+// Beside the legacy presets in the product folder; none of them is a preset.
+const juce::StringArray kNotLegacy{"INST", "FX", "Snapshots"};
+
+const juce::StringArray kEarlierFactoryMarkers{".factory_installed_v1", ".factory_installed_v2",
+                                               ".factory_installed_v3", ".factory_installed_v4",
+                                               ".factory_installed_v5"};
+
+bool isKeptInName (juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == ' ' || c == '%' || c == '(' || c == ')' || c == '-' ||
+           c == '_';
+}
+
+/** The entry of exactly this name directly inside the folder, or an empty File when the text
+    cannot name one: JUCE would read "..", separators or a leading "~" as a path, which could
+    lead out of the folder. */
+juce::File childNamed (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty() || name.containsOnly (".") || name.containsAnyOf ("/\\") ||
+        name.startsWithChar ('~'))
+        return {};
+
+    auto child = folder.getChildFile (name);
+
+    if (child.getParentDirectory() != folder || child.getFileName() != name)
+        return {};
+
+    return child;
+}
+
+/** The first child element with exactly this tag (JUCE's own lookups ignore case). */
+const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName() == tag)
+            return child;
+
+    return nullptr;
+}
+
+/** Copies a legacy folder with everything in it, replacing files of the same names.
+
+    The tree is listed before anything is written, and links inside it are not followed: a
+    legacy folder that links back into the preset folder must not make the copy feed on itself.
+    Each failed copy is skipped; the rest still goes across. */
+void copyFolderContents (const juce::File& source, const juce::File& destination)
+{
+    const auto entries =
+        source.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+
+    destination.createDirectory();
+
+    for (const auto& entry : entries)
+    {
+        auto target = destination;
+
+        for (const auto& part :
+             juce::StringArray::fromTokens (entry.getRelativePathFrom (source), juce::File::getSeparatorString(), {}))
+            target = childNamed (target, part);
+
+        if (target == juce::File())
+            continue;
+
+        if (entry.isDirectory())
+        {
+            target.createDirectory();
+        }
+        else
+        {
+            target.getParentDirectory().createDirectory();
+            entry.copyFileTo (target);
+        }
+    }
+}
+
+/** The file's root element when it is a whole document with exactly this root tag.
+
+    JUCE's parser returns what it has read when the text ends inside the root's start tag, so
+    a file cut short after one of its attributes would load as if those after it had never been
+    set. Every whole document ends with ">", so anything else was cut short. */
+std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, const juce::String& rootTag)
+{
+    if (!file.existsAsFile())
+        return {};
+
+    const auto text = file.loadFileAsString();
+
+    if (!text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    auto xml = juce::XmlDocument::parse (text);
+
+    if (xml == nullptr || xml->getTagName() != rootTag)
+        return {};
+
+    return xml;
+}
+
+bool splitFavoriteKey (const juce::String& key, juce::String& category, juce::String& name)
+{
+    const auto tab = key.indexOfChar ('\t');
+
+    if (tab <= 0)
+        return false;
+
+    category = key.substring (0, tab);
+    name = key.substring (tab + 1);
+    return true;
+}
+} // namespace
+
+PresetManager::PresetManager()
+    : PresetManager (findFactoryPresetFolder())
+{
+}
+
+PresetManager::PresetManager (const juce::File& factoryPresetSource)
+    : presetsRoot (getProductFolder().getChildFile (Edition::current().presetFolder).getChildFile ("Presets"))
+    , favoritesFile (presetsRoot.getChildFile ("favorites.xml"))
+    , factorySource (factoryPresetSource)
+{
+    presetsRoot.createDirectory();
+
+    migrateLegacyPresets (getProductFolder());
+    loadFavorites();
+    installFactoryPresets();
+}
+
+juce::String PresetManager::sanitize (const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += isKeptInName (c) ? juce::String::charToString (c) : juce::String ("_");
+    }
+
+    result = result.trim();
+
+    while (result.isNotEmpty() && (result[0] == '.' || result[0] == '_' || result[0] == '-'))
+        result = result.substring (1);
+
+    return result.isEmpty() ? juce::String ("untitled") : result;
+}
+
+juce::File PresetManager::presetFile (const juce::String& category, const juce::String& name) const
+{
+    return presetsRoot.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");
+}
+
+juce::File PresetManager::addressedDeveloperFolder (const juce::String& category) const
+{
+    return childNamed (presetsRoot, category);
+}
+
+juce::File PresetManager::addressedPresetFile (const juce::String& category, const juce::String& name) const
+{
+    if (name.isEmpty())
+        return {};
+
+    return childNamed (addressedDeveloperFolder (category), name + ".xml");
+}
+
+bool PresetManager::savePreset (const Preset& preset)
+{
+    if (preset.name.isEmpty() || preset.category.isEmpty())
+        return false;
+
+    const auto file = presetFile (preset.category, preset.name);
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement root (kPresetTag);
+    root.setAttribute ("version", 1);
+    root.setAttribute ("name", preset.name);
+    root.setAttribute ("category", preset.category);
+    root.setAttribute ("intensity", (double) preset.intensity);
+    root.setAttribute ("pluginPath", preset.pluginPath);
+
+    if (preset.synthStateBase64.isNotEmpty())
+        root.setAttribute ("synthStateBase64", preset.synthStateBase64);
+
+    if (preset.windowWidth > 0)
+        root.setAttribute ("windowWidth", preset.windowWidth);
+
+    if (preset.windowHeight > 0)
+        root.setAttribute ("windowHeight", preset.windowHeight);
+
+    if (preset.customColor != 0)
+        root.setAttribute ("customColor", preset.customColor);
+
+    auto* locks = root.createNewChildElement ("LockedParams");
+
+    for (const auto index : preset.lockedParams)
+        locks->createNewChildElement ("Param")->setAttribute ("index", index);
+
+    if (!preset.parameterGroups.empty())
+    {
+        auto* groups = root.createNewChildElement ("ParameterGroups");
+
+        for (const auto& triple : preset.parameterGroups)
+        {
+            auto* group = groups->createNewChildElement ("PG");
+            group->setAttribute ("g", triple[0]);
+            group->setAttribute ("s", triple[1]);
+            group->setAttribute ("p", triple[2]);
+        }
+    }
+
+    return root.writeTo (file, {});
+}
+
+bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& out)
+{
+    const auto xml = parseWholeDocument (addressedPresetFile (category, name), kPresetTag);
+
+    if (xml == nullptr)
+        return false;
+
+    out.name = xml->getStringAttribute ("name");
+    out.category = xml->getStringAttribute ("category");
+    out.pluginPath = xml->getStringAttribute ("pluginPath");
+    out.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
+    out.intensity = (float) xml->getDoubleAttribute ("intensity", 0.3);
+    out.windowWidth = xml->getIntAttribute ("windowWidth", 0);
+    out.windowHeight = xml->getIntAttribute ("windowHeight", 0);
+    out.customColor = xml->getIntAttribute ("customColor", 0);
+
+    out.lockedParams.clear();
+
+    if (const auto* locks = firstChildTagged (*xml, "LockedParams"))
+        for (const auto* param : locks->getChildIterator())
+            if (param->getTagName() == "Param")
+                out.lockedParams.push_back (param->getIntAttribute ("index", 0));
+
+    out.parameterGroups.clear();
+
+    if (const auto* groups = firstChildTagged (*xml, "ParameterGroups"))
+        for (const auto* group : groups->getChildIterator())
+            if (group->getTagName() == "PG")
+                out.parameterGroups.push_back ({group->getStringAttribute ("g"), group->getStringAttribute ("s"),
+                                                group->getStringAttribute ("p")});
+
+    return true;
+}
+
+juce::StringArray PresetManager::getCategories() const
+{
+    juce::StringArray names;
+
+    for (const auto& folder : presetsRoot.findChildFiles (juce::File::findDirectories, false, "*"))
+        if (addressedDeveloperFolder (folder.getFileName()) == folder)
+            names.add (folder.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::StringArray PresetManager::getPresetsInCategory (const juce::String& category) const
+{
+    juce::StringArray names;
+    const auto folder = addressedDeveloperFolder (category);
+
+    if (!folder.isDirectory())
+        return names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        // Only names that lead back to this very file: "Pad.XML" would be listed as "Pad" by a
+        // case-blind match but loaded from "Pad.xml".
+        const auto name = file.getFileNameWithoutExtension();
+
+        if (name.isNotEmpty() && addressedPresetFile (category, name).getFullPathName() == file.getFullPathName())
+            names.add (name);
+    }
+
+    names.sort (false);
+    return names;
+}
+
+bool PresetManager::deletePreset (const juce::String& category, const juce::String& name)
+{
+    const auto file = addressedPresetFile (category, name);
+
+    // A folder that happens to end in ".xml" is never a preset.
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    return file.deleteFile();
+}
+
+bool PresetManager::deleteCategory (const juce::String& category)
+{
+    const auto folder = addressedDeveloperFolder (category);
+
+    if (!folder.isDirectory())
+        return false;
+
+    return folder.deleteRecursively (false);
+}
+
+void PresetManager::loadFavorites()
+{
+    favoriteKeys.clear();
+
+    const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag);
+
+    if (xml == nullptr)
+        return;
+
+    for (const auto* entry : xml->getChildIterator())
+    {
+        if (entry->getTagName() != "F")
+            continue;
+
+        const auto category = entry->getStringAttribute ("cat");
+        const auto name = entry->getStringAttribute ("name");
+
+        if (category.isNotEmpty() && name.isNotEmpty())
+            favoriteKeys.add (category + "\t" + name);
+    }
+}
+
+void PresetManager::saveFavorites() const
+{
+    // A favourites file that cannot be read (damaged, or not ours) would otherwise be replaced
+    // by the few keys set since; keep it beside the new one so that nothing is lost.
+    if (favoritesFile.existsAsFile() && favoritesFile.getSize() > 0 &&
+        parseWholeDocument (favoritesFile, kFavoritesTag) == nullptr)
+    {
+        const auto keep = favoritesFile.getSiblingFile (kUnreadableFavoritesName).getNonexistentSibling (false);
+
+        if (!favoritesFile.copyFileTo (keep))
+            return;
+    }
+
+    juce::XmlElement root (kFavoritesTag);
+    root.setAttribute ("version", 1);
+
+    for (const auto& key : favoriteKeys)
+    {
+        juce::String category, name;
+
+        if (!splitFavoriteKey (key, category, name))
+            continue;
+
+        auto* entry = root.createNewChildElement ("F");
+        entry->setAttribute ("cat", category);
+        entry->setAttribute ("name", name);
+    }
+
+    root.writeTo (favoritesFile, {});
+}
+
+bool PresetManager::isFavorite (const juce::String& category, const juce::String& name) const
+{
+    return favoriteKeys.contains (category + "\t" + name);
+}
+
+void PresetManager::setFavorite (const juce::String& category, const juce::String& name, bool on)
+{
+    const auto key = category + "\t" + name;
+
+    if (on)
+        favoriteKeys.addIfNotAlreadyThere (key);
+    else
+        favoriteKeys.removeString (key);
+
+    saveFavorites();
+}
+
+juce::Array<PresetManager::FavoriteEntry> PresetManager::getAllFavorites() const
+{
+    juce::Array<FavoriteEntry> entries;
+
+    for (const auto& key : favoriteKeys)
+    {
+        juce::String category, name;
+
+        // The same file that loading this favourite reads, so a listed favourite always loads.
+        if (splitFavoriteKey (key, category, name) && addressedPresetFile (category, name).existsAsFile())
+            entries.add ({category, name});
+    }
+
+    return entries;
+}
+
+void PresetManager::migrateLegacyPresets (const juce::File& productFolder)
+{
+    const auto marker = presetsRoot.getChildFile (kMigratedMarker);
+
+    if (marker.existsAsFile())
+        return;
+
+    if (productFolder.isDirectory() && productFolder != presetsRoot)
+    {
+        for (const auto& child : productFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        {
+            const auto name = child.getFileName();
+
+            if (kNotLegacy.contains (name))
+                continue;
+
+            const auto destination = childNamed (presetsRoot, name);
+
+            if (destination == juce::File())
+                continue;
+
+            if (child.isDirectory())
+                copyFolderContents (child, destination);
+            else if (name.endsWithIgnoreCase (".xml"))
+                child.copyFileTo (destination);
+        }
+    }
+
+    marker.create();
+}
+
+void PresetManager::installFactoryPresets()
+{
+    const auto marker = presetsRoot.getChildFile (kFactoryMarker);
+
+    if (marker.existsAsFile())
+        return;
+
+    // Without the bundle's folder there is nothing to install yet; no marker, so the next
+    // store tries again.
+    if (!factorySource.isDirectory())
+        return;
+
+    for (const auto& developer : factorySource.findChildFiles (juce::File::findDirectories, false, "*"))
+    {
+        const auto destination = childNamed (presetsRoot, developer.getFileName());
+
+        if (destination == juce::File())
+            continue;
+
+        destination.createDirectory();
+
+        for (const auto& preset : developer.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        {
+            const auto target = childNamed (destination, preset.getFileName());
+
+            if (target != juce::File())
+                preset.copyFileTo (target);
+        }
+    }
+
+    for (const auto& earlier : kEarlierFactoryMarkers)
+        presetsRoot.getChildFile (earlier).deleteFile();
+
+    marker.create();
+}
+
+juce::File PresetManager::getProductFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (kProductPath);
+}
+
+juce::File PresetManager::findFactoryPresetFolder()
+{
+    return factoryPresetFolderFor (juce::File::getSpecialLocation (juce::File::currentApplicationFile));
+}
+
+juce::File PresetManager::factoryPresetFolderFor (const juce::File& applicationFile)
+{
+    // macOS: JUCE gives the bundle folder itself.
+    if (applicationFile.isDirectory())
+        return applicationFile.getChildFile ("Contents/Resources/Presets");
+
+    // Linux VST3: <X>.vst3/Contents/x86_64-linux/<X>.so
+    const auto folder = applicationFile.getParentDirectory();
+
+    if (folder.getParentDirectory().getFileName() == "Contents")
+        return folder.getParentDirectory().getChildFile ("Resources/Presets");
+
+    // A program that is not in a bundle keeps its resources in Contents/Resources beside it.
+    return folder.getChildFile ("Contents/Resources/Presets");
+}
