@@ -1,0 +1,85 @@
+#pragma once
+
+#include "library/ScanStats.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+/** The plug-in library: the installed plug-in types, which of them are disabled, which the
+    user has switched by hand, the plug-in files that made the scanner program produce
+    nothing, and the counters of the last scan, together with the files that keep them.
+
+    Lives with the main window, on the message thread. Only a scan touches it from other
+    threads: the scan's workers add to knownList (which locks itself) and record crashes
+    (under crashLock); everything else stays on the message thread.
+*/
+class PluginDatabase
+{
+public:
+    explicit PluginDatabase (juce::AudioPluginFormatManager& formatManagerToUse);
+
+    void load();
+    void save();
+    bool isEmpty() const;
+
+    bool isDisabled (const juce::PluginDescription& description) const;
+    void setDisabled (const juce::PluginDescription& description, bool shouldBeDisabled);
+    void loadDisabled();
+    void saveDisabled();
+
+    bool isCrashedFile (const juce::String& fileOrIdentifier) const;
+    void markCrashedFile (const juce::String& fileOrIdentifier);
+    void clearCrashedFiles();
+    void saveCrashedFiles();
+
+    void applyAutoDisableRules();
+
+    bool hasDriveAccessGranted() const;
+    void setDriveAccessGranted();
+
+    /** Rebuilds knownList from the installed plug-ins, examining each file in the scanner
+        program; returns when the scan is over. The callback, when set, is called from the
+        scan's workers after each item and once more at the end with 1.0 and "". */
+    void scan (std::function<void (double, const juce::String&)> progressCallback);
+
+    /** The folders a scan searches for the format: its own default locations, then the
+        standard system and user folders of that format that they do not already name. */
+    static juce::FileSearchPath searchPathFor (juce::AudioPluginFormat& format, const juce::File& homeFolder);
+
+    bool scanVST3 = true;
+    bool scanAU = true;
+    bool scanCLAP = true; // no CLAP format is ever registered, so the scan skips it anyway
+    ScanStats lastScanStats;
+
+    juce::AudioPluginFormatManager& formatManager;
+    juce::KnownPluginList knownList;
+    juce::File knownPluginsFile;
+
+    std::set<juce::String> disabled;
+    std::set<juce::String> userTouched;
+    juce::File disabledFile;
+    juce::File userTouchedFile;
+
+    std::map<juce::String, juce::int64> crashed; // path or identifier -> modification time (ms) when recorded
+    juce::File crashedFile;
+    juce::CriticalSection crashLock;
+
+    juce::File scanLogFile;
+
+    /** The scanner program a scan runs; when empty, the one inside this plug-in's bundle or
+        beside its executable. Tests point it at the program they built. */
+    juce::File scannerProgram;
+
+    /** How long a scanner child may run before it is killed. */
+    int scannerTimeoutMs = 30000;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PluginDatabase)
+};
+
+/** Identifies a plug-in type in the library's text files: format, file or identifier and
+    name, joined by "|". */
+juce::String pluginKey (const juce::PluginDescription& description);

@@ -1,0 +1,287 @@
+#include "library/PluginDatabase.h"
+
+#include "edition/Edition.h"
+#include "library/SubprocessScanner.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kMaxWorkers = 4;
+constexpr int kCancelPollMs = 50;
+const char* const kReportRule = "----------------------------------------";
+
+struct FormatFolders
+{
+    const char* formatName;
+    const char* systemFolder;
+    const char* userFolder; // inside the user's home folder
+};
+
+const FormatFolders kFormatFolders[] = {
+    {"VST3", "/Library/Audio/Plug-Ins/VST3", "Library/Audio/Plug-Ins/VST3"},
+    {"AudioUnit", "/Library/Audio/Plug-Ins/Components", "Library/Audio/Plug-Ins/Components"},
+    {"CLAP", "/Library/Audio/Plug-Ins/CLAP", "Library/Audio/Plug-Ins/CLAP"},
+};
+
+using ProgressCallback = std::function<void (double, const juce::String&)>;
+
+struct ScanItem
+{
+    juce::AudioPluginFormat* format;
+    juce::String file;
+};
+
+/** What the threads of one scan share. The items are fixed before the workers start;
+    counters and report lines change under reportLock once they run. */
+struct ScanRun
+{
+    std::vector<ScanItem> items;
+    std::atomic<int> nextIndex{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cancelled{false};
+    juce::WaitableEvent stopSignal; // wakes the cancel watcher when the workers are done
+
+    juce::CriticalSection reportLock;
+    ScanStats stats;
+    juce::StringArray reportLines;
+
+    juce::CriticalSection progressLock;
+    int finishedCount = 0; // guarded by progressLock
+};
+
+void recordResult (ScanRun& run, const juce::String& file, const char* resultCode,
+                   const juce::OwnedArray<juce::PluginDescription>& found)
+{
+    const juce::ScopedLock sl (run.reportLock);
+    const juce::String code (resultCode);
+
+    if (code == "OK")
+    {
+        int instruments = 0;
+
+        for (auto* description : found)
+            if (description->isInstrument)
+                ++instruments;
+
+        const int effects = found.size() - instruments;
+
+        ++run.stats.succeeded;
+        run.stats.types += found.size();
+        run.stats.instruments += instruments;
+        run.stats.effects += effects;
+        run.reportLines.add ("OK(" + juce::String (found.size()) + " types, " + juce::String (effects) + " fx)\t" +
+                             file);
+    }
+    else if (code == "START_FAILED" || code == "NO_HELPER")
+    {
+        ++run.stats.startFailed;
+        run.reportLines.add (code + "\t" + file);
+    }
+    else
+    {
+        ++run.stats.empty;
+        run.reportLines.add (code + "\t" + file);
+    }
+}
+
+void writeReport (PluginDatabase& database, ScanRun& run, bool completed)
+{
+    const juce::ScopedLock sl (run.reportLock);
+    const auto& stats = run.stats;
+
+    juce::String text;
+    text << "Korvane scan log " << juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94")) << " "
+         << juce::Time::getCurrentTime().toString (true, true, true, false) << "\n";
+    text << "product: " << Edition::current().scanReportProduct << "\n";
+    text << "formats: " << (database.scanVST3 ? "VST3 " : "") << (database.scanAU ? "AU " : "")
+         << (database.scanCLAP ? "CLAP" : "") << "\n";
+
+    if (!completed)
+        text << "(scan cancelled)\n";
+
+    text << kReportRule << "\n";
+
+    for (auto& line : run.reportLines)
+        text << line << "\n";
+
+    text << kReportRule << "\n";
+    text << "enumerated=" << stats.enumerated << " succeeded=" << stats.succeeded << " skipped=" << stats.skipped
+         << " empty=" << stats.empty << " startFailed=" << stats.startFailed << "\n";
+    text << "types=" << stats.types << " instruments=" << stats.instruments << " effects=" << stats.effects << "\n";
+
+    database.scanLogFile.getParentDirectory().createDirectory();
+    database.scanLogFile.replaceWithText (text, false, false, "\r\n");
+    database.lastScanStats = stats;
+}
+
+void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList& knownList,
+                const ProgressCallback& progressCallback)
+{
+    const auto total = (int) run.items.size();
+
+    // The stop flag is looked at only between items: an item once taken is always finished.
+    while (!run.stop.load())
+    {
+        const int index = run.nextIndex.fetch_add (1);
+
+        if (index >= total)
+            return;
+
+        const auto& item = run.items[(size_t) index];
+        juce::OwnedArray<juce::PluginDescription> found;
+        scanner.findPluginTypesFor (*item.format, found, item.file);
+
+        for (auto* description : found)
+            knownList.addType (*description);
+
+        // Counting and reporting under one lock keeps the reported fraction rising, also when
+        // two workers finish at the same moment.
+        const juce::ScopedLock sl (run.progressLock);
+        const int finished = ++run.finishedCount;
+
+        if (progressCallback)
+            progressCallback ((double) finished / (double) total, item.file);
+    }
+}
+
+void runCancelWatcher (ScanRun& run, SubprocessScanner& scanner, juce::Thread* scanThread)
+{
+    while (!run.stop.load())
+    {
+        if (scanThread != nullptr && scanThread->threadShouldExit())
+        {
+            run.cancelled = true;
+            run.stop = true;
+            scanner.cancel();
+            return;
+        }
+
+        run.stopSignal.wait (kCancelPollMs);
+    }
+}
+
+/** Starts a standard thread; false when the system has none to give. */
+template <typename Function>
+bool tryStartThread (std::vector<std::thread>& threads, Function&& function)
+{
+    try
+    {
+        threads.emplace_back (std::forward<Function> (function));
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
+} // namespace
+
+juce::FileSearchPath PluginDatabase::searchPathFor (juce::AudioPluginFormat& format, const juce::File& homeFolder)
+{
+    auto path = format.getDefaultLocationsToSearch();
+
+    for (auto& folders : kFormatFolders)
+    {
+        if (format.getName() != folders.formatName)
+            continue;
+
+        // Compared as folders, since the default locations spell the home folder as "~".
+        path.addIfNotAlreadyThere (juce::File (folders.systemFolder));
+        path.addIfNotAlreadyThere (homeFolder.getChildFile (folders.userFolder));
+    }
+
+    return path;
+}
+
+void PluginDatabase::scan (std::function<void (double, const juce::String&)> progressCallback)
+{
+    ScanRun run;
+    knownList.clear();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const std::pair<const char*, bool> formatsToScan[] = {
+        {"VST3", scanVST3},
+        {"AudioUnit", scanAU},
+        {"CLAP", scanCLAP},
+    };
+
+    for (auto& [formatName, enabled] : formatsToScan)
+    {
+        if (!enabled)
+            continue;
+
+        juce::AudioPluginFormat* format = nullptr;
+
+        for (auto* candidate : formatManager.getFormats())
+            if (format == nullptr && candidate->getName() == formatName)
+                format = candidate;
+
+        if (format == nullptr)
+            continue;
+
+        for (auto& file : format->searchPathsForPlugins (searchPathFor (*format, home), true, false))
+        {
+            ++run.stats.enumerated;
+
+            if (isCrashedFile (file))
+            {
+                ++run.stats.skipped;
+                run.reportLines.add ("SKIPPED(crashed-list)\t" + file);
+            }
+            else
+            {
+                run.items.push_back ({format, file});
+            }
+        }
+    }
+
+    if (run.items.empty())
+    {
+        writeReport (*this, run, true);
+
+        if (progressCallback)
+            progressCallback (1.0, {});
+
+        return;
+    }
+
+    SubprocessScanner scanner (scannerProgram, scannerTimeoutMs);
+    scanner.onCrashed = [this] (const juce::String& file) { markCrashedFile (file); };
+    scanner.onResult = [&run] (const juce::String& file, const char* resultCode,
+                               const juce::OwnedArray<juce::PluginDescription>& found)
+    { recordResult (run, file, resultCode, found); };
+
+    auto* scanThread = juce::Thread::getCurrentThread();
+    std::vector<std::thread> watcher;
+    tryStartThread (watcher, [&] { runCancelWatcher (run, scanner, scanThread); });
+
+    std::vector<std::thread> workers;
+    const auto numWorkers = juce::jmin ((int) run.items.size(), kMaxWorkers);
+
+    for (int i = 0; i < numWorkers; ++i)
+        if (!tryStartThread (workers, [&] { runWorker (run, scanner, knownList, progressCallback); }))
+            break;
+
+    // Out of threads: the items are still examined, one after the other, here.
+    if (workers.empty())
+        runWorker (run, scanner, knownList, progressCallback);
+
+    for (auto& worker : workers)
+        worker.join();
+
+    run.stop = true;
+    run.stopSignal.signal();
+
+    for (auto& thread : watcher)
+        thread.join();
+
+    saveCrashedFiles();
+    writeReport (*this, run, !run.cancelled.load());
+
+    if (progressCallback)
+        progressCallback (1.0, {});
+}

@@ -1,0 +1,32 @@
+#include "library/ScanThread.h"
+
+#include "library/PluginDatabase.h"
+
+ScanThread::ScanThread (PluginDatabase& databaseToScan, std::shared_ptr<PluginScanState> stateToUpdate)
+    : juce::Thread ("ScanThread")
+    , database (databaseToScan)
+    , state (std::move (stateToUpdate))
+{
+}
+
+ScanThread::~ScanThread()
+{
+    // The scan's workers finish or kill their current children first, each bounded by the
+    // scanner watchdog, so this wait ends.
+    stopThread (-1);
+}
+
+void ScanThread::run()
+{
+    auto* scanState = state.get();
+
+    database.scan (
+        [scanState] (double fraction, const juce::String& file)
+        {
+            scanState->progress.store (fraction);
+            const juce::SpinLock::ScopedLockType sl (scanState->lock);
+            scanState->currentFile = file;
+        });
+
+    scanState->finished.store (true);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+/** Examines one plug-in file or identifier in a child process running the scanner program,
+    so that a plug-in that crashes or hangs while it is loaded cannot take this process down.
+
+    Every call reports exactly one result code through onResult:
+    "OK"           the child printed a "PLUGINS" document (the descriptions it held)
+    "EMPTY"        the child printed nothing (crashed, hung, or was killed); onCrashed first
+    "BAD_OUTPUT"   the output was not XML or had another root element
+    "START_FAILED" the child could not be started in three attempts
+    "NO_HELPER"    the scanner program was not found
+    "CANCELLED"    the scan was cancelled while the child ran, so it was killed unexamined
+
+    Several scan workers call findPluginTypesFor at once; a call changes no member, and no
+    child outlives the call that started it.
+*/
+class SubprocessScanner : public juce::KnownPluginList::CustomScanner
+{
+public:
+    /** program: the scanner program to run; when empty, it is looked for beside this
+        plug-in (findScannerProgram). timeoutMs: how long a child may run before it is killed. */
+    explicit SubprocessScanner (juce::File program = {}, int timeoutMs = 30000);
+
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& results,
+                             const juce::String& fileOrIdentifier) override;
+
+    /** Kills the children running now and every child a later call would start. */
+    void cancel();
+
+    /** The scanner program for a plug-in whose executable is the given file: the one in the
+        bundle's Contents/Resources folder, else the one beside the executable; a
+        non-existent file when neither exists. */
+    static juce::File findScannerProgram (const juce::File& executable);
+
+    std::function<void (const juce::String& fileOrIdentifier)> onCrashed;
+    std::function<void (const juce::String& fileOrIdentifier, const char* resultCode,
+                        const juce::OwnedArray<juce::PluginDescription>& found)>
+        onResult;
+
+private:
+    juce::File locateProgram() const;
+    void report (const juce::String& fileOrIdentifier, const char* resultCode,
+                 const juce::OwnedArray<juce::PluginDescription>& found) const;
+    void reportFailure (const juce::String& fileOrIdentifier, const char* resultCode) const;
+
+    const juce::File program;
+    const int timeoutMs;
+    std::atomic<bool> cancelled{false};
+
+    JUCE_DECLARE_NON_COPYABLE (SubprocessScanner)
+};

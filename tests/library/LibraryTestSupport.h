@@ -1,0 +1,94 @@
+#pragma once
+
+#include "library/PluginDatabase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable failure messages for JUCE's strings.
+namespace juce
+{
+inline void PrintTo (const String& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo (const StringArray& texts, std::ostream* stream)
+{
+    if (texts.isEmpty())
+        *stream << "{}";
+    else
+        *stream << "{ \"" << texts.joinIntoString ("\", \"").toStdString() << "\" }";
+}
+} // namespace juce
+
+/** Shared pieces of the plug-in library tests: a VST3 format that searches only a test
+    folder, a fresh library folder per test, fixture bundles and stand-in scanner programs. */
+namespace LibraryTest
+{
+/** JUCE's VST3 format, but its default locations are the given folders instead of the
+    machine's plug-in folders. */
+class FolderVst3Format : public juce::VST3PluginFormat
+{
+public:
+    explicit FolderVst3Format (juce::FileSearchPath folders)
+        : locations (std::move (folders))
+    {
+    }
+
+    juce::FileSearchPath getDefaultLocationsToSearch() override { return locations; }
+
+private:
+    juce::FileSearchPath locations;
+};
+
+/** The library folder, "Korvane" in the user application data folder (inside the test's
+    temporary home). */
+juce::File libraryFolder();
+
+/** The whole content of a file as bytes ("" when missing). */
+std::string readBytes (const juce::File& file);
+
+/** Writes bytes exactly as given. */
+void writeBytes (const juce::File& file, const std::string& bytes);
+
+/** Copies a built fixture bundle into a folder; returns the copy. */
+juce::File copyBundle (const juce::String& bundleName, const juce::File& folder);
+
+/** Writes an executable shell script standing in for the scanner program. */
+juce::File writeScript (const juce::File& file, const juce::String& body);
+
+/** A plug-in description with the fields the library looks at. */
+juce::PluginDescription makeDescription (const juce::String& name, const juce::String& file, bool isInstrument = true,
+                                         const juce::String& category = {}, const juce::String& manufacturer = {},
+                                         const juce::String& descriptiveName = {});
+
+/** The scan report split at its two rules. Reading it adds a test failure when its form is
+    wrong: a byte-order mark, a line not ended by CR LF, a rule missing. */
+struct ScanReport
+{
+    std::vector<std::string> head; // title, product, formats and, when cancelled, the cancel line
+    std::vector<std::string> body; // the lines between the rules
+    std::vector<std::string> tail; // the counter lines
+};
+
+ScanReport readScanReport (const juce::File& file);
+
+/** Whether a line is the report's title: the product, an em dash and the local time. */
+bool isReportTitle (const std::string& line);
+
+/** A format manager with one VST3 format whose default locations are the given folders,
+    and a database on it that runs the given scanner program. The library folder starts
+    empty. */
+struct ScanSetup
+{
+    ScanSetup (const juce::FileSearchPath& defaultLocations, const juce::File& scanner);
+
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<PluginDatabase> database;
+};
+} // namespace LibraryTest

@@ -1,0 +1,446 @@
+#include "LibraryTestSupport.h"
+
+#include "library/ScanThread.h"
+#include "support/MessageLoop.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <utility>
+
+using namespace LibraryTest;
+
+namespace
+{
+const std::string kNoCounters = "enumerated=0 succeeded=0 skipped=0 empty=0 startFailed=0";
+const std::string kNoTypes = "types=0 instruments=0 effects=0";
+
+std::string line (const juce::String& text)
+{
+    return text.toStdString();
+}
+
+std::vector<std::string> sorted (std::vector<std::string> lines)
+{
+    std::sort (lines.begin(), lines.end());
+    return lines;
+}
+
+juce::StringArray namesIn (const juce::KnownPluginList& list)
+{
+    juce::StringArray names;
+
+    for (auto& type : list.getTypes())
+        names.add (type.name);
+
+    names.sort (false);
+    return names;
+}
+
+/** Every progress call of one scan, in the order made. */
+struct ProgressLog
+{
+    std::function<void (double, const juce::String&)> callback()
+    {
+        return [this] (double fraction, const juce::String& file)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            calls.emplace_back (fraction, file);
+        };
+    }
+
+    std::mutex mutex;
+    std::vector<std::pair<double, juce::String>> calls;
+};
+
+bool processIsGone (int pid)
+{
+    return pid > 0 && ::kill (pid, 0) == -1 && errno == ESRCH;
+}
+
+class PluginScan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        workFolder = juce::File::createTempFile ("plugin-scan");
+        pluginFolder = workFolder.getChildFile ("plugins");
+        pluginFolder.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        workFolder.deleteRecursively();
+        libraryFolder().deleteRecursively();
+    }
+
+    ScanSetup setupWith (const juce::File& scanner)
+    {
+        return ScanSetup (juce::FileSearchPath (pluginFolder.getFullPathName()), scanner);
+    }
+
+    /** Folders that the VST3 format takes for bundles; a stand-in scanner ignores them. */
+    juce::StringArray makeItems (int count)
+    {
+        juce::StringArray items;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto item = pluginFolder.getChildFile ("Item" + juce::String (i) + ".vst3");
+            item.createDirectory();
+            items.add (item.getFullPathName());
+        }
+
+        return items;
+    }
+
+    juce::File workFolder;
+    juce::File pluginFolder;
+};
+
+TEST_F (PluginScan, SearchPathStartsWithTheFormatsOwnLocationsThenAddsTheStandardFolders)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::VST3PluginFormat format;
+
+    const auto path = PluginDatabase::searchPathFor (format, home);
+
+#if JUCE_LINUX
+    const juce::File expected[] = {home.getChildFile (".vst3"), juce::File ("/usr/lib/vst3"),
+                                   juce::File ("/usr/local/lib/vst3"), juce::File ("/Library/Audio/Plug-Ins/VST3"),
+                                   home.getChildFile ("Library/Audio/Plug-Ins/VST3")};
+#elif JUCE_MAC
+    const juce::File expected[] = {home.getChildFile ("Library/Audio/Plug-Ins/VST3"),
+                                   juce::File ("/Library/Audio/Plug-Ins/VST3")};
+#endif
+
+    ASSERT_EQ (path.getNumPaths(), (int) std::size (expected));
+
+    for (int i = 0; i < path.getNumPaths(); ++i)
+        EXPECT_EQ (path[i], expected[i]) << i;
+}
+
+TEST_F (PluginScan, StandardFoldersAlreadyNamedByTheFormatAreNotAddedAgain)
+{
+    FolderVst3Format format (juce::FileSearchPath ("~/Library/Audio/Plug-Ins/VST3/;/Library/Audio/Plug-Ins/VST3"));
+
+    const auto path =
+        PluginDatabase::searchPathFor (format, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+
+    EXPECT_EQ (path.getNumPaths(), 2);
+}
+
+TEST_F (PluginScan, EachBundleInTheUserFolderIsExaminedOnce)
+{
+    const auto userFolder =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Audio/Plug-Ins/VST3");
+    const auto bundle = copyBundle ("KorvaneTestEffect", userFolder);
+    ScanSetup setup (juce::FileSearchPath ("~/Library/Audio/Plug-Ins/VST3/"), TestPaths::scanner());
+
+    setup.database->scan ({});
+    userFolder.deleteRecursively();
+
+    EXPECT_EQ (setup.database->lastScanStats.enumerated, 1);
+    EXPECT_EQ (setup.database->lastScanStats.succeeded, 1);
+    EXPECT_EQ (readScanReport (setup.database->scanLogFile).body,
+               std::vector<std::string>{line ("OK(1 types, 1 fx)\t" + bundle.getFullPathName())});
+}
+
+TEST_F (PluginScan, MixedSetIsCountedReportedAndCollected)
+{
+    juce::StringArray paths;
+
+    for (auto& name : {"KorvaneTestInstrument", "KorvaneTestEffect", "KorvaneTestTwoClasses", "KorvaneTestCrashOnLoad",
+                       "KorvaneTestHangOnLoad"})
+        paths.add (copyBundle (name, pluginFolder).getFullPathName());
+
+    const auto nothingInside = pluginFolder.getChildFile ("Nothing Inside.vst3");
+    nothingInside.getChildFile ("Contents").createDirectory();
+
+    auto setup = setupWith (TestPaths::scanner());
+    auto& database = *setup.database;
+    // The hanging module is killed at this limit; every other item ends long before it.
+    database.scannerTimeoutMs = 10000;
+
+    database.scan ({});
+
+    const auto report = readScanReport (database.scanLogFile);
+    ASSERT_EQ (report.head.size(), 3u);
+    EXPECT_TRUE (isReportTitle (report.head[0])) << report.head[0];
+    EXPECT_EQ (report.head[1], "product: INST");
+    EXPECT_EQ (report.head[2], "formats: VST3 AU CLAP");
+    EXPECT_EQ (sorted (report.body),
+               sorted ({line ("OK(1 types, 0 fx)\t" + paths[0]), line ("OK(1 types, 1 fx)\t" + paths[1]),
+                        line ("OK(2 types, 1 fx)\t" + paths[2]), line ("EMPTY\t" + paths[3]),
+                        line ("EMPTY\t" + paths[4]), line ("OK(0 types, 0 fx)\t" + nothingInside.getFullPathName())}));
+    EXPECT_EQ (report.tail, (std::vector<std::string>{"enumerated=6 succeeded=4 skipped=0 empty=2 startFailed=0",
+                                                      "types=4 instruments=2 effects=2"}));
+
+    const auto& stats = database.lastScanStats;
+    EXPECT_EQ (stats.enumerated, 6);
+    EXPECT_EQ (stats.succeeded, 4);
+    EXPECT_EQ (stats.empty, 2);
+    EXPECT_EQ (stats.types, 4);
+    EXPECT_EQ (stats.instruments, 2);
+    EXPECT_EQ (stats.effects, 2);
+
+    EXPECT_EQ (namesIn (database.knownList), juce::StringArray ("Korvane Test Alpha", "Korvane Test Beta",
+                                                                "KorvaneTestEffect", "KorvaneTestInstrument"));
+
+    const auto crashTime = [] (const juce::String& path)
+    { return juce::String (juce::File (path).getLastModificationTime().toMilliseconds()); };
+    EXPECT_EQ (readBytes (database.crashedFile), line (paths[3] + "\t" + crashTime (paths[3]) + "\r\n" + paths[4] +
+                                                       "\t" + crashTime (paths[4]) + "\r\n"));
+    EXPECT_TRUE (database.isCrashedFile (paths[3]));
+    EXPECT_TRUE (database.isCrashedFile (paths[4]));
+}
+
+TEST_F (PluginScan, CrashListedItemIsSkippedAndLoggedFirst)
+{
+    const auto effect = copyBundle ("KorvaneTestEffect", pluginFolder).getFullPathName();
+    const auto crashed = copyBundle ("KorvaneTestTwoClasses", pluginFolder).getFullPathName();
+    auto setup = setupWith (TestPaths::scanner());
+    auto& database = *setup.database;
+    database.markCrashedFile (crashed);
+
+    database.scan ({});
+
+    const auto report = readScanReport (database.scanLogFile);
+    EXPECT_EQ (report.body, (std::vector<std::string>{line ("SKIPPED(crashed-list)\t" + crashed),
+                                                      line ("OK(1 types, 1 fx)\t" + effect)}));
+    EXPECT_EQ (report.tail, (std::vector<std::string>{"enumerated=2 succeeded=1 skipped=1 empty=0 startFailed=0",
+                                                      "types=1 instruments=0 effects=1"}));
+    EXPECT_EQ (namesIn (database.knownList), juce::StringArray ("KorvaneTestEffect"));
+    EXPECT_TRUE (database.isCrashedFile (crashed)) << "the skipped item stays on the crash list";
+    EXPECT_NE (readBytes (database.crashedFile).find (line (crashed + "\t")), std::string::npos);
+}
+
+TEST_F (PluginScan, WithoutScannerProgramItemsFailToStartAndNothingIsMarked)
+{
+    const auto effect = copyBundle ("KorvaneTestEffect", pluginFolder).getFullPathName();
+    auto setup = setupWith (workFolder.getChildFile ("KorvaneScanner"));
+    auto& database = *setup.database;
+
+    database.scan ({});
+
+    const auto report = readScanReport (database.scanLogFile);
+    EXPECT_EQ (report.body, std::vector<std::string>{line ("NO_HELPER\t" + effect)});
+    EXPECT_EQ (report.tail[0], "enumerated=1 succeeded=0 skipped=0 empty=0 startFailed=1");
+    EXPECT_TRUE (database.crashed.empty());
+    EXPECT_EQ (readBytes (database.crashedFile), "");
+}
+
+struct IdleScanCase
+{
+    const char* what;
+    bool vst3, au, clap;
+    bool withPlugin;
+    const char* formatsLine;
+};
+
+TEST_F (PluginScan, ScanWithNothingToExamineReportsZeroAndFinishes)
+{
+    const IdleScanCase cases[] = {
+        {"every format off", false, false, false, true, "formats: "},
+        {"only VST3, nothing installed", true, false, false, false, "formats: VST3 "},
+        {"only formats that are not registered", false, true, true, true, "formats: AU CLAP"},
+        {"every format on, nothing installed", true, true, true, false, "formats: VST3 AU CLAP"},
+    };
+
+    for (auto& testCase : cases)
+    {
+        pluginFolder.deleteRecursively();
+        pluginFolder.createDirectory();
+
+        if (testCase.withPlugin)
+            copyBundle ("KorvaneTestEffect", pluginFolder);
+
+        auto setup = setupWith (TestPaths::scanner());
+        auto& database = *setup.database;
+        database.scanVST3 = testCase.vst3;
+        database.scanAU = testCase.au;
+        database.scanCLAP = testCase.clap;
+        database.knownList.addType (makeDescription ("Stale", "/p/Stale.vst3"));
+        database.lastScanStats.enumerated = 99;
+        writeBytes (database.crashedFile, "/p/kept.vst3\t1\r\n");
+        ProgressLog progress;
+
+        database.scan (progress.callback());
+
+        const auto report = readScanReport (database.scanLogFile);
+        ASSERT_EQ (report.head.size(), 3u) << testCase.what << ": no cancel line";
+        EXPECT_TRUE (isReportTitle (report.head[0])) << testCase.what;
+        EXPECT_EQ (report.head[1], "product: INST") << testCase.what;
+        EXPECT_EQ (report.head[2], testCase.formatsLine) << testCase.what;
+        EXPECT_TRUE (report.body.empty()) << testCase.what;
+        EXPECT_EQ (report.tail, (std::vector<std::string>{kNoCounters, kNoTypes})) << testCase.what;
+        EXPECT_EQ (database.lastScanStats.enumerated, 0) << testCase.what;
+        EXPECT_TRUE (database.isEmpty()) << testCase.what;
+        EXPECT_EQ (readBytes (database.crashedFile), "/p/kept.vst3\t1\r\n")
+            << testCase.what << ": crash list untouched";
+        ASSERT_EQ (progress.calls.size(), 1u) << testCase.what;
+        EXPECT_EQ (progress.calls[0], std::make_pair (1.0, juce::String())) << testCase.what;
+    }
+}
+
+TEST_F (PluginScan, WorkersAreAsManyAsItemsUpToFourAndProgressRisesToOne)
+{
+    for (int numItems : {1, 3, 4, 5, 9})
+    {
+        pluginFolder.deleteRecursively();
+        const auto items = makeItems (numItems);
+        const auto expectedWorkers = std::min (numItems, 4);
+        const auto markers = workFolder.getChildFile ("markers");
+        markers.deleteRecursively();
+        markers.createDirectory();
+
+        // Each child records how many children are running as it starts, then waits until
+        // the expected number has recorded: that many must run at once, and never more.
+        const auto dir = "\"" + markers.getFullPathName() + "\"";
+        const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
+                                          "touch " + dir +
+                                              "/start.$$\n"
+                                              "names=$(ls " +
+                                              dir +
+                                              ")\n"
+                                              "starts=$(echo \"$names\" | grep -c '^start\\.')\n"
+                                              "dones=$(echo \"$names\" | grep -c '^done\\.')\n"
+                                              "echo $((starts - dones)) > " +
+                                              dir +
+                                              "/tmp.$$\n"
+                                              "mv " +
+                                              dir + "/tmp.$$ " + dir +
+                                              "/live.$$\n"
+                                              "i=0\n"
+                                              "while [ $(ls " +
+                                              dir + " | grep -c '^live\\.') -lt " + juce::String (expectedWorkers) +
+                                              " ] && [ $i -lt 400 ]; do\n"
+                                              "  sleep 0.05 > /dev/null; i=$((i + 1))\n"
+                                              "done\n"
+                                              "echo '<PLUGINS/>'\n"
+                                              "touch " +
+                                              dir + "/done.$$");
+        auto setup = setupWith (scanner);
+        ProgressLog progress;
+
+        setup.database->scan (progress.callback());
+
+        int mostAtOnce = 0;
+
+        for (auto& file : markers.findChildFiles (juce::File::findFiles, false, "live.*"))
+            mostAtOnce = std::max (mostAtOnce, file.loadFileAsString().trim().getIntValue());
+
+        EXPECT_EQ (mostAtOnce, expectedWorkers) << numItems << " items";
+        EXPECT_EQ (markers.findChildFiles (juce::File::findFiles, false, "start.*").size(), numItems)
+            << "every item examined once";
+        EXPECT_EQ (setup.database->lastScanStats.succeeded, numItems);
+
+        ASSERT_EQ (progress.calls.size(), (size_t) numItems + 1) << numItems << " items";
+        juce::StringArray reported;
+
+        for (int i = 0; i < numItems; ++i)
+        {
+            EXPECT_EQ (progress.calls[(size_t) i].first, (double) (i + 1) / numItems)
+                << numItems << " items, call " << i;
+            reported.add (progress.calls[(size_t) i].second);
+        }
+
+        EXPECT_EQ (progress.calls.back(), std::make_pair (1.0, juce::String()));
+        reported.sort (false);
+        EXPECT_EQ (reported, items) << "each item reported once";
+    }
+}
+
+enum class OwnerEnds
+{
+    askingTheThreadToExit,
+    destroyingTheThread,
+};
+
+TEST_F (PluginScan, CancelledScanKillsItsChildrenStartsNoMoreAndSaysSo)
+{
+    for (auto ending : {OwnerEnds::askingTheThreadToExit, OwnerEnds::destroyingTheThread})
+    {
+        pluginFolder.deleteRecursively();
+        const auto items = makeItems (6);
+        const auto markers = workFolder.getChildFile ("markers");
+        markers.deleteRecursively();
+        markers.createDirectory();
+
+        // The default 30 s limit: only the cancel can end these children in time for the
+        // results below.
+        const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
+                                          "touch \"" + markers.getFullPathName() + "/$$\"\nexec sleep 600");
+        auto setup = setupWith (scanner);
+        auto& database = *setup.database;
+        auto state = std::make_shared<PluginScanState>();
+        auto thread = std::make_unique<ScanThread> (database, state);
+        thread->startThread (juce::Thread::Priority::low);
+
+        const auto childPids = [&markers]
+        {
+            juce::Array<int> pids;
+
+            for (auto& file : markers.findChildFiles (juce::File::findFiles, false))
+                pids.add (file.getFileName().getIntValue());
+
+            return pids;
+        };
+
+        const bool fourRunning = runMessageLoopUntil ([&] { return childPids().size() == 4; }, 20000);
+
+        if (ending == OwnerEnds::askingTheThreadToExit)
+        {
+            thread->signalThreadShouldExit();
+            EXPECT_TRUE (thread->waitForThreadToExit (-1));
+        }
+
+        thread.reset();
+
+        ASSERT_TRUE (fourRunning);
+        EXPECT_TRUE (state->finished.load());
+        EXPECT_EQ (state->progress.load(), 1.0);
+        EXPECT_EQ (childPids().size(), 4) << "no item started after the cancel";
+
+        for (auto pid : childPids())
+            EXPECT_TRUE (processIsGone (pid)) << "child " << pid << " outlived the scan";
+
+        const auto report = readScanReport (database.scanLogFile);
+        ASSERT_EQ (report.head.size(), 4u);
+        EXPECT_EQ (report.head[3], "(scan cancelled)");
+        ASSERT_EQ (report.body.size(), 4u);
+
+        for (auto& bodyLine : report.body)
+            EXPECT_EQ (bodyLine.rfind ("CANCELLED\t", 0), 0u) << bodyLine;
+
+        EXPECT_EQ (report.tail[0], "enumerated=6 succeeded=0 skipped=0 empty=4 startFailed=0");
+        EXPECT_TRUE (database.crashed.empty()) << "a cancelled item is no crash";
+    }
+}
+
+TEST_F (PluginScan, ScanThreadPublishesProgressAndFinishes)
+{
+    copyBundle ("KorvaneTestEffect", pluginFolder);
+    copyBundle ("KorvaneTestInstrument", pluginFolder);
+    copyBundle ("KorvaneTestTwoClasses", pluginFolder);
+    auto setup = setupWith (TestPaths::scanner());
+    auto state = std::make_shared<PluginScanState>();
+    ScanThread thread (*setup.database, state);
+    EXPECT_EQ (thread.getThreadName(), "ScanThread");
+
+    thread.startThread (juce::Thread::Priority::low);
+    const bool finished = runMessageLoopUntil ([&] { return state->finished.load(); }, 120000);
+    thread.stopThread (-1);
+
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (state->progress.load(), 1.0);
+    EXPECT_EQ (state->currentFile, "") << "the last call clears the file";
+    EXPECT_EQ (setup.database->lastScanStats.succeeded, 3);
+    EXPECT_EQ (setup.database->knownList.getNumTypes(), 4);
+    EXPECT_EQ (readScanReport (setup.database->scanLogFile).head.size(), 3u) << "completed, not cancelled";
+}
+} // namespace
