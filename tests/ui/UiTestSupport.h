@@ -6,6 +6,27 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** A mouse event on the component at the position, as JUCE would deliver it. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::ModifierKeys modifiers = {}, juce::Point<float> downPosition = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                             now, downPosition, now, 1, false);
+}
+
+/** A hand-driven clock for the dice: rolls advance only when the test says so. */
+struct ManualClock
+{
+    juce::int64 nowMs = 1000000;
+
+    std::function<juce::int64()> function()
+    {
+        return [this] { return nowMs; };
+    }
+};
+
 /** Makes the shared look and feel JUCE's default, as the main window does, so that fonts named
     "Inter" resolve to the embedded faces; restores the default theme afterwards. */
 class MonoLookAndFeelTest : public ::testing::Test

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ui/SaveNewBtn.h"
+
+/** Overwrite the current preset: a floppy disk with a check mark. */
+class OverwriteBtn : public SaveNewBtn
+{
+public:
+    OverwriteBtn();
+    ~OverwriteBtn() override;
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+};
