@@ -252,11 +252,12 @@ def master_families():
     osc_levels = by_section([o for o in OSCS if o not in ("Osc 1",)], ["Level", "Volume", "Gain", "Vol", "On",
                                                                      "Enable", "Mute", "On/Off", "Active", "Power"])
     part_levels = by_section(PARTS, level_words)
-    section_switches = combine(["Filter", "LFO", "Env", "Arp", "Delay", "Reverb", "Chorus", "Phaser", "Flanger",
-                                "Distortion", "Compressor", "EQ", "Limiter", "Unison", "Noise", "Sub Osc",
-                                "Portamento", "Glide", "Sequencer", "Mod Matrix", "Vibrato", "Tremolo"],
+    # An effect's own switches and mix belong with the effect (FX); other sections' power switches here.
+    section_switches = combine(["Filter", "LFO", "Env", "Arp", "Unison", "Noise", "Sub Osc", "Portamento", "Glide",
+                                "Sequencer", "Mod Matrix", "Osc Section", "Amp Section", "Synth", "Layer",
+                                "Keyboard", "Voice", "Engine"],
                                ["On", "On/Off", "Enable", "Enabled", "Bypass", "Power", "Active", "Level",
-                                "Output", "Input", "Mix", "Main"])
+                                "Output", "Mix"])
     fx_levels = by_section(FXSLOTS, ["Level", "Output", "Input", "Gain", "Volume", "Power", "Enable"])
     return [single, osc_levels, section_switches, part_levels, fx_levels]
 
