@@ -326,6 +326,19 @@ TEST_F (MonoLookAndFeelTest, RendersButtonsLabelsAndTitleBarsInEachTheme)
         }
         big.setLookAndFeel (nullptr);
 
+        // A combo box's label keeps its own font and case.
+        juce::ComboBox combo;
+        combo.setLookAndFeel (&lf);
+        combo.addItem ("Mixed Case Item", 1);
+        combo.setSelectedId (1, juce::dontSendNotification);
+        combo.setBounds (0, 0, 180, 24);
+        {
+            juce::Graphics::ScopedSaveState comboState (g);
+            g.setOrigin (10, 112);
+            combo.paintEntireComponent (g, true);
+        }
+        combo.setLookAndFeel (nullptr);
+
         {
             juce::Graphics::ScopedSaveState headerState (g);
             g.setOrigin (470, 90);
