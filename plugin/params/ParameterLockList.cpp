@@ -194,13 +194,11 @@ std::set<int> ParameterLockList::getLockedIndices() const
 
 void ParameterLockList::setLockedIndices (const std::vector<int>& indices)
 {
-    unlockAll();
-
+    // Every row, whatever the search shows: afterwards exactly the listed indices are locked.
     const std::set<int> wanted (indices.begin(), indices.end());
 
     for (auto* row : rows)
-        if (wanted.count (row->paramIndex) > 0)
-            row->lockButton.setToggleState (true, juce::dontSendNotification);
+        row->lockButton.setToggleState (wanted.count (row->paramIndex) > 0, juce::dontSendNotification);
 
     refreshGroupLocks();
 }

@@ -31,7 +31,7 @@ public:
     /** The parameter indices of every locked row, shown or not. */
     std::set<int> getLockedIndices() const;
 
-    /** Unlocks, then locks the rows with the listed indices; unknown indices are ignored. */
+    /** Locks exactly the rows with the listed indices, search or not; unknown indices are ignored. */
     void setLockedIndices (const std::vector<int>& indices);
 
     /** Lock or unlock every row matching the search text (all rows when it is empty). */

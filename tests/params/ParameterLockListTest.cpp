@@ -207,6 +207,19 @@ TEST_F (LockList, LockedIndicesRoundTripAndAnEmptyListUnlocksAll)
     expectGroupTogglesFollowRows (list);
 }
 
+TEST_F (LockList, SettingLockedIndicesIgnoresTheSearchText)
+{
+    list.lockAll();
+    typeSearch (list, "cut");
+
+    list.setLockedIndices ({5});
+    EXPECT_EQ (list.getLockedIndices(), (Indices{5}));
+
+    list.setLockedIndices ({});
+    EXPECT_TRUE (list.getLockedIndices().empty());
+    expectGroupTogglesFollowRows (list);
+}
+
 TEST_F (LockList, LockAllAndUnlockAllActOnRowsMatchingTheSearchInFoldedGroupsToo)
 {
     typeSearch (list, "  CUT ");
