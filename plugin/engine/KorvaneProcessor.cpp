@@ -2,6 +2,7 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
+#include "ui/MainComponent.h"
 
 KorvaneProcessor::BusesProperties KorvaneProcessor::makeBuses()
 {
@@ -59,13 +60,192 @@ void KorvaneProcessor::setCurrentProgram (int) {}
 const juce::String KorvaneProcessor::getProgramName (int) { return {}; }
 void KorvaneProcessor::changeProgramName (int, const juce::String&) {}
 
+//==============================================================================
+namespace
+{
+bool describeSamePlugin (const juce::PluginDescription& a, const juce::PluginDescription& b)
+{
+    return a.createXml()->isEquivalentTo (b.createXml().get(), false);
+}
+} // namespace
+
 void KorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData.reset();
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    std::unique_ptr<juce::MessageManagerLock> messageThreadParked;
+
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        // Every value the blob carries is written on the message thread, inside its callbacks.
+        // Parking that thread between two callbacks lets this save read them all as one
+        // consistent set, with no lock for the writers to remember. It must come before the
+        // pause: a hosted VST3 takes this same lock to hand out its state, and the message
+        // thread may be waiting for the pause in a section of its own.
+        messageThreadParked = std::make_unique<juce::MessageManagerLock>();
+    }
+    else if (activeMainComponent != nullptr)
+    {
+        activeMainComponent->commitPersistentState();
+    }
+
+    stateToSave().writeTo (destData);
 }
 
-void KorvaneProcessor::setStateInformation (const void*, int)
+void KorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Only parsing happens on the calling thread; everything that changes the processor
+    // happens when the queue applies the restore on the message thread.
+    if (auto restore = PluginState::readFrom (data, sizeInBytes))
+        restoreQueue.add (std::move (*restore));
+}
+
+PluginState KorvaneProcessor::stateToSave()
+{
+    PluginState state;
+    state.description = loadedDescription;
+    state.hasPlugin = hasLoadedDescription;
+    state.intensity = mutationEngine.intensity;
+    state.lockedParams = mutationEngine.lockedParams;
+    state.colour = uiColour;
+    state.width = uiWidth;
+    state.height = uiHeight;
+
+    // Restores still waiting for the message thread are about to replace these values, so a
+    // save made now writes what they will establish, folded in arrival order.
+    const auto pending = restoreQueue.getPending();
+    bool hostedStateIsLive = true;
+
+    for (const auto& restore : pending)
+    {
+        state.intensity = PluginState::clampIntensity (restore.intensity);
+        state.lockedParams = restore.lockedParams;
+        state.colour = restore.colour;
+        state.width = restore.width;
+        state.height = restore.height;
+
+        if (restore.hasPlugin)
+        {
+            state.description = restore.description;
+            state.hasPlugin = true;
+            state.hostedState = restore.hostedState;
+            hostedStateIsLive = false;
+        }
+        else
+        {
+            state.description = {};
+            state.hasPlugin = false;
+        }
+    }
+
+    if (hostedStateIsLive)
+        state.hostedState = readHostedState (pending.empty());
+
+    return state;
+}
+
+juce::String KorvaneProcessor::readHostedState (bool mayUseUnloadedState)
+{
+    juce::MemoryBlock hostedState;
+
+    pluginHost.pauseAudio();
+
+    if (auto* plugin = pluginHost.instance.get())
+    {
+        // An exception must not leave the audio path paused and its lock held.
+        try
+        {
+            plugin->getStateInformation (hostedState);
+        }
+        catch (...)
+        {
+            hostedState.reset();
+        }
+    }
+
+    const bool nothingHosted = pluginHost.instance == nullptr;
+    pluginHost.resumeAudio();
+
+    if (!hostedState.isEmpty())
+        return hostedState.toBase64Encoding();
+
+    if (mayUseUnloadedState && nothingHosted && keepsUnloadedState && hasLoadedDescription &&
+        describeSamePlugin (loadedDescription, unloadedDescription))
+        return unloadedHostedState;
+
+    return {};
+}
+
+void KorvaneProcessor::applyRestoredState (const PluginState& restore)
+{
+    mutationEngine.intensity = PluginState::clampIntensity (restore.intensity);
+    mutationEngine.lockedParams = restore.lockedParams;
+    uiColour = restore.colour;
+    uiWidth = restore.width;
+    uiHeight = restore.height;
+
+    // Whatever an earlier restore could not load is superseded by this one.
+    keepsUnloadedState = false;
+    unloadedDescription = {};
+    unloadedHostedState.clear();
+
+    if (!restore.hasPlugin)
+    {
+        clearLoadedDescription();
+    }
+    else
+    {
+        // The window's hosted editor refers to the instance about to be deleted.
+        if (activeMainComponent != nullptr)
+            activeMainComponent->removePluginEditor();
+
+        juce::String errorText;
+        const bool loaded = pluginHost.loadPlugin (restore.description, errorText);
+        mutationEngine.clearHistory();
+
+        // Recorded also when the load fails, so later saves keep naming the plug-in this
+        // state carried rather than whichever one was hosted before it.
+        loadedDescription = restore.description;
+        hasLoadedDescription = true;
+
+        if (loaded)
+        {
+            applyHostedState (restore.hostedState);
+        }
+        else
+        {
+            keepsUnloadedState = true;
+            unloadedDescription = restore.description;
+            unloadedHostedState = restore.hostedState;
+        }
+    }
+
+    if (onStateRestored)
+        onStateRestored();
+}
+
+void KorvaneProcessor::applyHostedState (const juce::String& text)
+{
+    juce::MemoryBlock hostedState;
+
+    if (text.isEmpty() || !PluginState::decodeHostedState (text, hostedState))
+        return;
+
+    pluginHost.pauseAudio();
+
+    if (auto* plugin = pluginHost.instance.get())
+    {
+        // A plug-in that rejects its state keeps whatever it has; an exception must not leave
+        // the audio path paused.
+        try
+        {
+            plugin->setStateInformation (hostedState.getData(), (int) hostedState.getSize());
+        }
+        catch (...)
+        {
+        }
+    }
+
+    pluginHost.resumeAudio();
 }
 
 bool KorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

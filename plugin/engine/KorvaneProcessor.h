@@ -2,6 +2,8 @@
 
 #include "engine/MutationEngine.h"
 #include "engine/PluginHost.h"
+#include "engine/PluginState.h"
+#include "engine/StateRestoreQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,6 +55,22 @@ public:
 
 private:
     static BusesProperties makeBuses();
+
+    PluginState stateToSave();
+    juce::String readHostedState (bool mayUseUnloadedState);
+    void applyRestoredState (const PluginState& restore);
+    void applyHostedState (const juce::String& text);
+
+    // What a restore carried for a plug-in it could not load (e.g. one not installed here).
+    // Saves write it back while nothing is hosted and the recorded description still names
+    // that plug-in, so opening and saving a project on such a machine keeps the user's data.
+    // Message thread only; saves from other threads read it with that thread parked.
+    bool keepsUnloadedState = false;
+    juce::PluginDescription unloadedDescription;
+    juce::String unloadedHostedState;
+
+    // Declared last: destroyed first, so no restore is applied to a half-destroyed processor.
+    StateRestoreQueue restoreQueue{[this] (const PluginState& restore) { applyRestoredState (restore); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneProcessor)
 };

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+#include <set>
+
+/** The values one plug-in state blob carries: the hosted plug-in, its own state, the
+    mutation intensity and locks, and the window colour and size.
+
+    The same values are written by a save and read back by a restore, so a blob's bytes and
+    this struct convert into each other without loss.
+*/
+struct PluginState
+{
+    juce::PluginDescription description;
+    bool hasPlugin = false;
+
+    /** The hosted plug-in's own state in JUCE's base-64 form; empty when there is none. */
+    juce::String hostedState;
+
+    /** As stored; a restore clamps it to 0..1 when it applies it. */
+    float intensity = 0.05f;
+    std::set<int> lockedParams;
+
+    juce::int32 colour = 0;
+    juce::int32 width = 0;
+    juce::int32 height = 0;
+
+    /** The "KORVANE" element with its children. */
+    std::unique_ptr<juce::XmlElement> createXml() const;
+
+    /** Reads a "KORVANE" element, taking the defaults for whatever is missing; nothing for
+        any other root. */
+    static std::optional<PluginState> fromXml (const juce::XmlElement& root);
+
+    /** Replaces the block's content with the framed blob. */
+    void writeTo (juce::MemoryBlock& destination) const;
+
+    /** Unframes and reads a blob; nothing when the bytes are not a "KORVANE" document. */
+    static std::optional<PluginState> readFrom (const void* data, int sizeInBytes);
+
+    /** Decodes a base-64 state text as JUCE reads it. Fails when the text has no "." or its
+        byte count is negative or larger than its characters can carry. */
+    static bool decodeHostedState (const juce::String& text, juce::MemoryBlock& destination);
+
+    /** The intensity a restore applies: clamped to 0..1, and the default for a value that is
+        not a number. */
+    static float clampIntensity (float intensity);
+};

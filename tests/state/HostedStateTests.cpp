@@ -1,0 +1,372 @@
+// The plug-in state with a hosted plug-in: its own state travels in the blob, a restore
+// recreates it, and the open main window follows.
+
+#include "StateTestSupport.h"
+
+#include "engine/KorvaneProcessor.h"
+#include "support/MessageLoop.h"
+#include "ui/MainComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace StateTestSupport;
+
+namespace
+{
+class HostedState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (44100.0, 512);
+        ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    }
+
+    juce::AudioPluginInstance& instrument() { return *processor.pluginHost.instance; }
+
+    KorvaneProcessor processor;
+};
+
+const juce::String kNote = juce::CharPointer_UTF8 ("Bridge pad, take 3 \xe2\x80\x94 \xc3\xbc & <ok>");
+
+/** The tags of a save's children, in order. */
+juce::String tagsOfSave (KorvaneProcessor& processor)
+{
+    auto xml = parse (save (processor));
+    return xml != nullptr ? childTags (*xml) : juce::String ("<none>");
+}
+
+juce::String stateDataOf (const juce::MemoryBlock& blob)
+{
+    auto xml = parse (blob);
+    auto* state = xml != nullptr ? xml->getChildByName ("STATE") : nullptr;
+    return state != nullptr ? state->getStringAttribute ("data") : juce::String();
+}
+} // namespace
+
+TEST_F (HostedState, RoundTripRecreatesThePluginWithItsOwnState)
+{
+    editInstrumentState (instrument(),
+                         [] (juce::XmlElement& own)
+                         {
+                             own.setAttribute ("filterCutoff", 0.37);
+                             own.setAttribute ("osc1Level", 0.81);
+                             own.setAttribute ("note", kNote);
+                         });
+    processor.mutationEngine.intensity = 0.123456789f;
+    processor.mutationEngine.lockedParams = {1, 4};
+    processor.uiColour = (juce::int32) 0xff2a1742;
+    processor.uiWidth = 1388;
+    processor.uiHeight = 628;
+
+    const auto blob = save (processor);
+    EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), tagsOfSave (processor));
+
+    KorvaneProcessor restored;
+    restored.prepareToPlay (44100.0, 512);
+    restore (restored, blob);
+
+    ASSERT_NE (nullptr, restored.pluginHost.instance);
+    auto& copy = *restored.pluginHost.instance;
+    EXPECT_EQ (kNote, instrumentNote (copy));
+    EXPECT_FLOAT_EQ (0.37f, copy.getParameters()[1]->getValue());
+    EXPECT_FLOAT_EQ (0.81f, copy.getParameters()[5]->getValue());
+
+    EXPECT_TRUE (restored.hasLoadedDescription);
+    EXPECT_TRUE (sameDescription (processor.loadedDescription, restored.loadedDescription));
+    EXPECT_EQ (0.123456789f, restored.mutationEngine.intensity);
+    EXPECT_EQ ((std::set<int>{1, 4}), restored.mutationEngine.lockedParams);
+    EXPECT_EQ ((juce::int32) 0xff2a1742, restored.uiColour);
+    EXPECT_EQ (1388, restored.uiWidth);
+    EXPECT_EQ (628, restored.uiHeight);
+    EXPECT_GT (renderPeak (restored), 0.01f);
+}
+
+TEST_F (HostedState, RestoreRecreatesTheInstanceAndEmptiesTheHistory)
+{
+    const auto blob = save (processor);
+    processor.mutationEngine.mutate (&instrument());
+    ASSERT_FALSE (processor.mutationEngine.undoStack.empty());
+    const auto* before = processor.pluginHost.instance.get();
+
+    restore (processor, blob);
+
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_NE (before, processor.pluginHost.instance.get());
+    EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
+    EXPECT_TRUE (processor.mutationEngine.redoStack.empty());
+}
+
+TEST_F (HostedState, RestoreWithoutPluginKeepsTheHostedPluginPlaying)
+{
+    const auto* hosted = processor.pluginHost.instance.get();
+    ASSERT_GT (renderPeak (processor), 0.01f);
+
+    restore (processor, frame ("<KORVANE><MUTATION intensity=\"0.2\"/></KORVANE>"));
+
+    EXPECT_EQ (hosted, processor.pluginHost.instance.get());
+    EXPECT_FALSE (processor.hasLoadedDescription);
+    EXPECT_EQ (juce::String(), processor.loadedDescription.name);
+    EXPECT_GT (renderPeak (processor), 0.01f);
+    EXPECT_EQ (juce::String ("STATE MUTATION UI"), tagsOfSave (processor));
+}
+
+TEST_F (HostedState, UndecodableStateTextLeavesTheDefaultState)
+{
+    editInstrumentState (instrument(), [] (juce::XmlElement& own) { own.setAttribute ("note", "edited"); });
+    auto xml = parse (save (processor));
+    xml->getChildByName ("STATE")->setAttribute ("data", "no dot here");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    restore (processor, blob);
+
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (juce::String(), instrumentNote (instrument()));
+}
+
+//==============================================================================
+// What a restore carries for a plug-in it cannot load (a project opened where the plug-in is
+// not installed) must survive later saves until another plug-in is actually loaded.
+TEST_F (HostedState, RestoreOfAMissingPluginKeepsItsDataForLaterSaves)
+{
+    const auto carriedState = juce::MemoryBlock ("user's patch", 12).toBase64Encoding();
+    const auto missing = missingPluginDescription();
+    auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
+    carried->addChildElement (missing.createXml().release());
+    carried->createNewChildElement ("STATE")->setAttribute ("data", carriedState);
+    carried->createNewChildElement ("MUTATION")->setAttribute ("intensity", 0.4);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*carried, blob);
+
+    int restored = 0;
+    processor.onStateRestored = [&restored] { ++restored; };
+    restore (processor, blob);
+
+    EXPECT_EQ (1, restored);
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_FLOAT_EQ (0.4f, processor.mutationEngine.intensity);
+
+    const auto expectCarriedData = [&]
+    {
+        auto xml = parse (save (processor));
+        ASSERT_NE (nullptr, xml);
+        EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), childTags (*xml));
+        juce::PluginDescription written;
+        written.loadFromXml (*xml->getChildByName ("PLUGIN"));
+        EXPECT_TRUE (sameDescription (missing, written));
+        EXPECT_EQ (carriedState, xml->getChildByName ("STATE")->getStringAttribute ("data"));
+    };
+
+    expectCarriedData();
+
+    // The window's load of another plug-in that fails leaves the recorded plug-in as it was.
+    auto elsewhere = missing;
+    elsewhere.fileOrIdentifier += "-elsewhere";
+    EXPECT_FALSE (loadAndRecord (processor, elsewhere));
+    expectCarriedData();
+
+    ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    const auto afterLoad = save (processor);
+    EXPECT_NE (carriedState, stateDataOf (afterLoad));
+    EXPECT_FALSE (stateDataOf (afterLoad).isEmpty());
+
+    // And once that plug-in is gone again, the old data stays gone too.
+    EXPECT_FALSE (loadAndRecord (processor, elsewhere));
+    EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
+}
+
+TEST_F (HostedState, RestoreOfAMissingPluginWithoutStateNamesItWithoutState)
+{
+    auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
+    carried->addChildElement (missingPluginDescription().createXml().release());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*carried, blob);
+
+    restore (processor, blob);
+
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
+}
+
+//==============================================================================
+namespace
+{
+/** JUCE's VST3 host always hands out a non-empty state, so a plug-in with nothing to save
+    can only be an in-process one. */
+class StatelessPlugin final : public juce::AudioPluginInstance
+{
+public:
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
+    const juce::String getName() const override { return "Stateless"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+} // namespace
+
+TEST (HostedStateEmpty, AHostedPluginWithEmptyStateIsNamedWithoutState)
+{
+    KorvaneProcessor processor;
+    processor.pluginHost.pauseAudio();
+    processor.pluginHost.instance = std::make_unique<StatelessPlugin>();
+    processor.pluginHost.resumeAudio();
+    processor.loadedDescription.name = "Stateless";
+    processor.hasLoadedDescription = true;
+
+    EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
+}
+
+//==============================================================================
+namespace
+{
+/** Notes, in order, when the hosted editor is deleted and when the hosted instance goes (the
+    host reports a latency of 0 right after it deletes an instance). */
+class TeardownOrder final : public juce::ComponentListener
+{
+public:
+    TeardownOrder (KorvaneProcessor& p, juce::Component& editor)
+        : processor (p)
+        , watched (&editor)
+        , previousLatencyCallback (p.pluginHost.onLatencyChanged)
+    {
+        editor.addComponentListener (this);
+        processor.pluginHost.onLatencyChanged = [this] (int samples)
+        {
+            if (samples == 0 && events.indexOf ("instance deleted") < 0)
+                events.add ("instance deleted");
+
+            previousLatencyCallback (samples);
+        };
+    }
+
+    ~TeardownOrder() override
+    {
+        processor.pluginHost.onLatencyChanged = previousLatencyCallback;
+
+        if (watched != nullptr)
+            watched->removeComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component&) override { events.add ("editor deleted"); }
+
+    KorvaneProcessor& processor;
+    juce::Component::SafePointer<juce::Component> watched;
+    std::function<void (int)> previousLatencyCallback;
+    juce::StringArray events;
+};
+
+class HostedStateWithWindow : public HostedState
+{
+protected:
+    void SetUp() override
+    {
+        HostedState::SetUp();
+        window = std::make_unique<MainComponent> (processor);
+        window->showPluginEditor();
+        ASSERT_NE (nullptr, window->getHostedEditor());
+    }
+
+    void TearDown() override { window.reset(); }
+
+    std::unique_ptr<MainComponent> window;
+};
+} // namespace
+
+TEST_F (HostedStateWithWindow, EditorGoesBeforeItsInstanceAndTheWindowTakesTheRestoredValues)
+{
+    processor.mutationEngine.intensity = 0.42f;
+    processor.mutationEngine.lockedParams = {3, 9};
+    processor.uiColour = (juce::int32) 0xff102030;
+    processor.uiWidth = 1000;
+    processor.uiHeight = 600;
+    const auto blob = [this]
+    {
+        // The window's values would overwrite these in a save made on the message thread.
+        auto* registered = processor.activeMainComponent;
+        processor.activeMainComponent = nullptr;
+        auto saved = save (processor);
+        processor.activeMainComponent = registered;
+        return saved;
+    }();
+
+    TeardownOrder order (processor, *window->getHostedEditor());
+
+    restore (processor, blob);
+
+    EXPECT_EQ (juce::String ("editor deleted, instance deleted"), order.events.joinIntoString (", "));
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_NE (nullptr, window->getHostedEditor());
+    EXPECT_NEAR (42.0, window->getIntensityPercent(), 1.0e-4);
+    EXPECT_EQ ((std::set<int>{3, 9}), window->getLockedIndices());
+    EXPECT_EQ (0xff102030u, window->getCustomColour());
+}
+
+TEST_F (HostedStateWithWindow, FailedRestoreLeavesTheWindowWithoutEditor)
+{
+    auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
+    carried->addChildElement (missingPluginDescription().createXml().release());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*carried, blob);
+
+    restore (processor, blob);
+
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (nullptr, window->getHostedEditor());
+}
+
+TEST_F (HostedStateWithWindow, SaveOnTheMessageThreadTakesTheWindowsValues)
+{
+    window->setIntensityPercent (42.0);
+    window->setLockedIndices ({9, 3});
+    window->setCustomColour (0xff2a1742);
+    window->setSize (1100, 640);
+
+    const auto xml = parse (save (processor));
+
+    EXPECT_EQ (0.42f, processor.mutationEngine.intensity);
+    EXPECT_EQ ((std::set<int>{3, 9}), processor.mutationEngine.lockedParams);
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ (0.42f, (float) xml->getChildByName ("MUTATION")->getDoubleAttribute ("intensity"));
+    EXPECT_EQ (2, xml->getChildByName ("MUTATION")->getNumChildElements());
+    EXPECT_EQ (-14018750, xml->getChildByName ("UI")->getIntAttribute ("colour"));
+    EXPECT_EQ (1100, xml->getChildByName ("UI")->getIntAttribute ("w"));
+    EXPECT_EQ (640, xml->getChildByName ("UI")->getIntAttribute ("h"));
+}
+
+TEST_F (HostedStateWithWindow, SaveOnAnotherThreadLeavesTheWindowAlone)
+{
+    processor.mutationEngine.intensity = 0.25f;
+    window->setIntensityPercent (80.0);
+
+    std::atomic<bool> done{false};
+    juce::MemoryBlock blob;
+    std::thread saver (
+        [&]
+        {
+            blob = save (processor);
+            done = true;
+        });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }, 60000));
+    saver.join();
+
+    auto xml = parse (blob);
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ ((float) xml->getChildByName ("MUTATION")->getDoubleAttribute ("intensity"), 0.25f);
+    EXPECT_EQ (0.25f, processor.mutationEngine.intensity);
+    EXPECT_FALSE (stateDataOf (blob).isEmpty());
+}

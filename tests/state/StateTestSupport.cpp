@@ -1,0 +1,170 @@
+#include "StateTestSupport.h"
+
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+namespace StateTestSupport
+{
+namespace
+{
+constexpr juce::uint32 kMagic = 0x21324356;
+
+/** The test instrument's own state sits, framed as JUCE frames it, in the "IComponent" part
+    of the state JUCE's VST3 host hands out. */
+const juce::String kComponentTag{"IComponent"};
+
+std::unique_ptr<juce::XmlElement> hostedXml (juce::AudioPluginInstance& instrument)
+{
+    juce::MemoryBlock block;
+    instrument.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> instrumentXml (const juce::XmlElement& hosted)
+{
+    auto* component = hosted.getChildByName (kComponentTag);
+
+    if (component == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock own;
+
+    if (!own.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+}
+} // namespace
+
+juce::MemoryBlock save (KorvaneProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+void restore (KorvaneProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+juce::MemoryBlock frame (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) kMagic);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String textOf (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() < 9)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob.getData(), 4));
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
+                                   (int) juce::jmin ((size_t) length, blob.getSize() - 8));
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& blob)
+{
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+
+juce::String childTags (const juce::XmlElement& element)
+{
+    juce::StringArray tags;
+
+    for (auto* child : element.getChildIterator())
+        tags.add (child->getTagName());
+
+    return tags.joinIntoString (" ");
+}
+
+juce::PluginDescription instrumentDescription()
+{
+    return TestPlugins::describe ("KorvaneTestInstrument");
+}
+
+juce::PluginDescription missingPluginDescription()
+{
+    auto description = instrumentDescription();
+    description.fileOrIdentifier = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getChildFile ("not-installed")
+                                       .getChildFile ("KorvaneTestInstrument.vst3")
+                                       .getFullPathName();
+    return description;
+}
+
+bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description)
+{
+    juce::String errorText;
+    const bool loaded = processor.pluginHost.loadPlugin (description, errorText);
+    processor.mutationEngine.clearHistory();
+
+    if (loaded)
+    {
+        processor.loadedDescription = description;
+        processor.hasLoadedDescription = true;
+    }
+
+    return loaded;
+}
+
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+{
+    auto hosted = hostedXml (instrument);
+    return hosted != nullptr ? instrumentXml (*hosted) : nullptr;
+}
+
+void editInstrumentState (juce::AudioPluginInstance& instrument, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto hosted = hostedXml (instrument);
+    auto own = hosted != nullptr ? instrumentXml (*hosted) : nullptr;
+
+    if (own == nullptr)
+    {
+        ADD_FAILURE() << "the instrument's state could not be read";
+        return;
+    }
+
+    edit (*own);
+
+    juce::MemoryBlock ownBlock;
+    juce::AudioProcessor::copyXmlToBinary (*own, ownBlock);
+
+    auto* component = hosted->getChildByName (kComponentTag);
+    component->deleteAllTextElements();
+    component->addTextElement (ownBlock.toBase64Encoding());
+
+    juce::MemoryBlock hostedBlock;
+    juce::AudioProcessor::copyXmlToBinary (*hosted, hostedBlock);
+    instrument.setStateInformation (hostedBlock.getData(), (int) hostedBlock.getSize());
+}
+
+juce::String instrumentNote (juce::AudioPluginInstance& instrument)
+{
+    if (auto own = instrumentState (instrument))
+        return own->getStringAttribute ("note");
+
+    ADD_FAILURE() << "the instrument's state could not be read";
+    return {};
+}
+
+float renderPeak (KorvaneProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+
+bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b)
+{
+    return a.createXml()->isEquivalentTo (b.createXml().get(), false);
+}
+} // namespace StateTestSupport

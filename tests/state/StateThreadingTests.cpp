@@ -1,0 +1,295 @@
+// Saves and restores that arrive on host threads other than the message thread.
+
+#include "StateTestSupport.h"
+
+#include "engine/KorvaneProcessor.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace StateTestSupport;
+
+namespace
+{
+constexpr int kLoopTimeoutMs = 60000;
+
+/** Runs the work on a thread of its own while the message loop keeps turning, as a host's
+    save or load thread runs beside its user interface. */
+void onHostThread (const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread thread (
+        [&]
+        {
+            work();
+            done = true;
+        });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }, kLoopTimeoutMs));
+    thread.join();
+}
+
+/** Hands the bytes over on a thread that ends before the message loop runs again. */
+void restoreFromHostThread (KorvaneProcessor& processor, const juce::MemoryBlock& blob)
+{
+    std::thread thread ([&] { restore (processor, blob); });
+    thread.join();
+}
+
+/** Runs the message loop until everything posted so far has run. */
+void flushMessageLoop()
+{
+    auto flushed = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([flushed] { *flushed = true; });
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return flushed->load(); }, kLoopTimeoutMs));
+}
+
+juce::MemoryBlock valuesBlob (double intensity, int lock)
+{
+    return frame ("<KORVANE><MUTATION intensity=\"" + juce::String (intensity) + "\"><L i=\"" + juce::String (lock) +
+                  "\"/></MUTATION></KORVANE>");
+}
+
+juce::MemoryBlock instrumentBlob (const juce::String& note, float intensity)
+{
+    KorvaneProcessor source;
+    EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
+    editInstrumentState (*source.pluginHost.instance, [&] (juce::XmlElement& own) { own.setAttribute ("note", note); });
+    source.mutationEngine.intensity = intensity;
+    source.uiColour = 1234;
+    return save (source);
+}
+
+const juce::XmlElement* child (const juce::XmlElement& parent, const char* tag)
+{
+    return parent.getChildByName (tag);
+}
+} // namespace
+
+TEST (StateThreading, RestoreFromAHostThreadIsAppliedOnTheMessageThread)
+{
+    const auto blob = instrumentBlob ("from the project", 0.6f);
+    KorvaneProcessor processor;
+    bool onMessageThread = false;
+    int restored = 0;
+    processor.onStateRestored = [&]
+    {
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        ++restored;
+    };
+
+    restoreFromHostThread (processor, blob);
+
+    EXPECT_EQ (0, restored);
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (0.05f, processor.mutationEngine.intensity);
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return restored > 0; }, kLoopTimeoutMs));
+
+    EXPECT_EQ (1, restored);
+    EXPECT_TRUE (onMessageThread);
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (juce::String ("from the project"), instrumentNote (*processor.pluginHost.instance));
+    EXPECT_EQ (0.6f, processor.mutationEngine.intensity);
+    EXPECT_EQ (1234, processor.uiColour);
+}
+
+TEST (StateThreading, RestoresTakeEffectInArrivalOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool lastOnMessageThread;
+    };
+
+    for (const auto& c : {Case{"both from host threads", false}, Case{"the last on the message thread", true}})
+    {
+        SCOPED_TRACE (c.name);
+
+        KorvaneProcessor processor;
+        std::vector<int> appliedLocks;
+        processor.onStateRestored = [&] { appliedLocks.push_back (*processor.mutationEngine.lockedParams.begin()); };
+
+        restoreFromHostThread (processor, valuesBlob (0.1, 1));
+        restoreFromHostThread (processor, valuesBlob (0.2, 2));
+
+        if (c.lastOnMessageThread)
+            restore (processor, valuesBlob (0.3, 3));
+        else
+            restoreFromHostThread (processor, valuesBlob (0.3, 3));
+
+        flushMessageLoop();
+
+        EXPECT_EQ ((std::vector<int>{1, 2, 3}), appliedLocks);
+        EXPECT_EQ (0.3f, processor.mutationEngine.intensity);
+        EXPECT_EQ ((std::set<int>{3}), processor.mutationEngine.lockedParams);
+    }
+}
+
+TEST (StateThreading, SaveWhileARestoreIsPendingWritesWhatTheRestoreWillApply)
+{
+    const auto pendingBlob = instrumentBlob ("the restored one", 0.7f);
+    const auto pending = parse (pendingBlob);
+    ASSERT_NE (nullptr, pending);
+
+    KorvaneProcessor processor;
+    ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    editInstrumentState (*processor.pluginHost.instance,
+                         [] (juce::XmlElement& own) { own.setAttribute ("note", "the replaced one"); });
+    processor.mutationEngine.intensity = 0.2f;
+
+    restoreFromHostThread (processor, pendingBlob);
+    juce::MemoryBlock whilePending;
+    onHostThread ([&] { whilePending = save (processor); });
+    const auto fromHostThread = parse (whilePending);
+    const auto onMessageThread = parse (save (processor));
+
+    for (const auto* written : {fromHostThread.get(), onMessageThread.get()})
+    {
+        ASSERT_NE (nullptr, written);
+        EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), childTags (*written));
+        EXPECT_TRUE (child (*written, "PLUGIN")->isEquivalentTo (child (*pending, "PLUGIN"), false));
+        EXPECT_EQ (child (*pending, "STATE")->getStringAttribute ("data"),
+                   child (*written, "STATE")->getStringAttribute ("data"));
+        EXPECT_EQ (0.7f, (float) child (*written, "MUTATION")->getDoubleAttribute ("intensity"));
+        EXPECT_EQ (1234, child (*written, "UI")->getIntAttribute ("colour"));
+    }
+
+    flushMessageLoop();
+    EXPECT_EQ (juce::String ("the restored one"), instrumentNote (*processor.pluginHost.instance));
+}
+
+TEST (StateThreading, SaveWhileARestoreWithoutPluginIsPendingKeepsTheHostedState)
+{
+    KorvaneProcessor processor;
+    ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    editInstrumentState (*processor.pluginHost.instance,
+                         [] (juce::XmlElement& own) { own.setAttribute ("note", "still hosted"); });
+
+    restoreFromHostThread (processor, valuesBlob (0.9, 5));
+    const auto written = parse (save (processor));
+
+    ASSERT_NE (nullptr, written);
+    EXPECT_EQ (juce::String ("STATE MUTATION UI"), childTags (*written));
+    EXPECT_EQ (0.9f, (float) child (*written, "MUTATION")->getDoubleAttribute ("intensity"));
+
+    KorvaneProcessor check;
+    ASSERT_TRUE (loadAndRecord (check, instrumentDescription()));
+    juce::MemoryBlock hostedState;
+    ASSERT_TRUE (hostedState.fromBase64Encoding (child (*written, "STATE")->getStringAttribute ("data")));
+    check.pluginHost.instance->setStateInformation (hostedState.getData(), (int) hostedState.getSize());
+    EXPECT_EQ (juce::String ("still hosted"), instrumentNote (*check.pluginHost.instance));
+
+    flushMessageLoop();
+}
+
+TEST (StateThreading, RestorePostedForAProcessorThatIsGoneDoesNothing)
+{
+    const auto blob = instrumentBlob ("never applied", 0.5f);
+    auto restored = std::make_shared<int> (0);
+
+    {
+        KorvaneProcessor processor;
+        processor.onStateRestored = [restored] { ++*restored; };
+        restoreFromHostThread (processor, blob);
+    }
+
+    flushMessageLoop();
+    EXPECT_EQ (0, *restored);
+}
+
+TEST (StateThreading, SaveFromAHostThreadReadsEveryValueFromOneMoment)
+{
+    KorvaneProcessor processor;
+    std::atomic<bool> done{false};
+    std::atomic<int> bursts{0};
+    std::vector<juce::MemoryBlock> blobs;
+
+    std::thread saver (
+        [&]
+        {
+            while (bursts < 100 || blobs.size() < 100)
+                blobs.push_back (save (processor));
+
+            done = true;
+        });
+
+    // The message thread is the values' only writer, as the main window is. Each burst of
+    // writes runs inside one turn of the loop, as a window's callback would.
+    for (int k = 1; !done;)
+    {
+        for (int i = 0; i < 1000; ++i, k = k % 999 + 1)
+        {
+            processor.mutationEngine.intensity = (float) k / 1000.0f;
+            processor.mutationEngine.lockedParams = {k};
+            processor.uiColour = k;
+            processor.uiWidth = k;
+        }
+
+        ++bursts;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    saver.join();
+
+    for (const auto& blob : blobs)
+    {
+        const auto xml = parse (blob);
+        ASSERT_NE (nullptr, xml);
+        const auto* mutation = child (*xml, "MUTATION");
+        const auto k = juce::roundToInt (mutation->getDoubleAttribute ("intensity") * 1000.0);
+
+        if (mutation->getNumChildElements() == 0) // saved before the first write
+        {
+            EXPECT_EQ (50, k);
+            continue;
+        }
+
+        ASSERT_EQ (1, mutation->getNumChildElements());
+        EXPECT_EQ (k, mutation->getChildElement (0)->getIntAttribute ("i"));
+        EXPECT_EQ (k, child (*xml, "UI")->getIntAttribute ("colour"));
+        EXPECT_EQ (k, child (*xml, "UI")->getIntAttribute ("w"));
+    }
+}
+
+// A hosted VST3 hands out its state under JUCE's message-thread lock. A save on a host thread
+// must not wait for that lock while holding the pause that a message-thread section (here the
+// creation of the hosted editor) is waiting for.
+TEST (StateThreading, SaveFromAHostThreadBesideMessageThreadSectionsCompletes)
+{
+    KorvaneProcessor processor;
+    ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    editInstrumentState (*processor.pluginHost.instance,
+                         [] (juce::XmlElement& own) { own.setAttribute ("note", "saved beside the window"); });
+
+    std::atomic<bool> done{false};
+    std::vector<juce::MemoryBlock> blobs;
+    std::thread saver (
+        [&]
+        {
+            for (int i = 0; i < 20; ++i)
+                blobs.push_back (save (processor));
+
+            done = true;
+        });
+
+    while (!done)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.pluginHost.createEditorForPlugin());
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    saver.join();
+
+    for (const auto& blob : blobs)
+    {
+        KorvaneProcessor restored;
+        restore (restored, blob);
+        ASSERT_NE (nullptr, restored.pluginHost.instance);
+        EXPECT_EQ (juce::String ("saved beside the window"), instrumentNote (*restored.pluginHost.instance));
+    }
+}
