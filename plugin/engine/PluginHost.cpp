@@ -2,7 +2,6 @@
 
 #include "edition/Edition.h"
 
-#include <thread>
 
 PluginHost::PluginHost()
 {
@@ -23,8 +22,17 @@ PluginHost::~PluginHost()
 //==============================================================================
 void PluginHost::pauseAudio()
 {
+    std::unique_ptr<juce::MessageManagerLock> lockForThisSection;
+    const bool nested = sectionOwner.load() == std::this_thread::get_id();
+
+    if (! nested && ! juce::MessageManager::existsAndIsCurrentThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        lockForThisSection = std::make_unique<juce::MessageManagerLock>();
+
     sectionLock.enter();
-    ++pauseDepth;
+    sectionOwner = std::this_thread::get_id();
+
+    if (++pauseDepth == 1)
+        messageLock = std::move (lockForThisSection);
 
     activeInstance.exchange (nullptr);
 
@@ -37,23 +45,38 @@ void PluginHost::resumeAudio()
 {
     jassert (pauseDepth > 0);
 
-    if (--pauseDepth == 0)
+    if (pauseDepth == 1)
         activeInstance.store (instance.get());
 
-    sectionLock.exit();
+    leaveSection();
 }
 
 void PluginHost::endPauseWithoutPublishing()
 {
+    leaveSection();
+}
+
+void PluginHost::leaveSection()
+{
     jassert (pauseDepth > 0);
-    --pauseDepth;
+
+    if (--pauseDepth > 0)
+    {
+        sectionLock.exit();
+        return;
+    }
+
+    sectionOwner = std::thread::id();
+    auto lockToRelease = std::move (messageLock);
     sectionLock.exit();
 }
 
 //==============================================================================
 void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
 {
-    const juce::ScopedLock sl (sectionLock);
+    // The host never prepares while it processes, so the pause costs nothing; it is taken so
+    // that a prepare on a host thread is a section like any other.
+    pauseAudio();
 
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
@@ -61,8 +84,7 @@ void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
     safetyLimiter.prepare (sampleRate, blockSize, 2);
     prepareHostedPlugin();
 
-    if (pauseDepth == 0)
-        activeInstance.store (instance.get());
+    resumeAudio();
 }
 
 void PluginHost::prepareHostedPlugin()

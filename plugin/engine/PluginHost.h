@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 /** The one hosted plug-in and the audio path around it.
 
@@ -15,11 +16,17 @@
     section swaps the audio thread's instance pointer to null, waits until the audio thread
     is out of the hosted plug-in, works on the instance, and publishes it again.
 
-    Pausing sections may come from several threads (the message thread, and a host's save or
-    release thread). They are serialised by a recursive lock that a section holds from its
-    pause to its end, so one thread never finds the instance replaced, deleted or published
-    under it by another. A nested section on the same thread publishes only when the
-    outermost one ends.
+    Pausing sections may come from several threads (the message thread, and a host's save,
+    prepare or release thread). They are serialised by a recursive lock that a section holds
+    from its pause to its end, so one thread never finds the instance replaced, deleted or
+    published under it by another. A nested section on the same thread publishes only when
+    the outermost one ends.
+
+    A section on any other thread than the message thread first takes the message manager's
+    lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are
+    asked for their state or prepared off the message thread; taken in the other order, a
+    host thread inside a section would wait for the message thread while the message thread
+    waits to start its own section.
 */
 class PluginHost
 {
@@ -63,8 +70,13 @@ private:
     void releaseAndDeleteInstance();
     void setLatency (int newLatency);
 
+    /** Leaves a section; the outermost one releases the message manager's lock last. */
+    void leaveSection();
+
     juce::CriticalSection sectionLock;
-    int pauseDepth = 0; // guarded by sectionLock
+    std::atomic<std::thread::id> sectionOwner {};
+    int pauseDepth = 0;                                      // guarded by sectionLock
+    std::unique_ptr<juce::MessageManagerLock> messageLock;  // guarded by sectionLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
 };

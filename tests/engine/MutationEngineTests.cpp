@@ -1,0 +1,245 @@
+#include "engine/MutationEngine.h"
+#include "engine/PluginHost.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The engine working on the hosted test instrument, whose parameter names cover the
+    exclusion list and the group keywords. */
+class MutationEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.prepare (44100.0, 256);
+        juce::String error;
+        ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestInstrument"), error)) << error;
+        plugin = host.instance.get();
+    }
+
+    int indexOf (const juce::String& name) const
+    {
+        const auto& params = plugin->getParameters();
+        for (int i = 0; i < params.size(); ++i)
+            if (params[i]->getName (256) == name)
+                return i;
+
+        ADD_FAILURE() << "no parameter " << name;
+        return -1;
+    }
+
+    juce::AudioProcessorParameter& param (const juce::String& name) const
+    {
+        return *plugin->getParameters()[indexOf (name)];
+    }
+
+    std::vector<float> values() const
+    {
+        std::vector<float> result;
+        for (auto* p : plugin->getParameters())
+            result.push_back (p->getValue());
+        return result;
+    }
+
+    void setAll (float value)
+    {
+        for (auto* p : plugin->getParameters())
+            p->setValue (value);
+    }
+
+    PluginHost host;
+    juce::AudioProcessor* plugin = nullptr;
+    MutationEngine engine;
+};
+
+TEST (MutationEngineNames, ExclusionListMatchesLowerCasedSubstrings)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "Master Volume", true }, { "Remix Amount", true }, { "Enabled", true },
+        { "MIDI CC 74", true },    { "Power Drive", true },  { "Output Gain", true },
+        { "Dry/Wet", true },       { "Dry Wet", true },      { "Bypass FX", true },
+        { "On/Off", true },        { "Mute", true },         { "Osc 1 Level", true },
+        { "Osc CC", false },       { "Accent", false },      { "Filter Cutoff", false },
+        { "Resonance", false },    { "LFO Rate", false },    { "", false },
+    };
+
+    for (const auto& [name, excluded] : cases)
+        EXPECT_EQ (MutationEngine::isNameExcluded (juce::String (name).toLowerCase()), excluded) << name;
+
+    EXPECT_FALSE (MutationEngine::isNameExcluded ("Master Volume")) << "the caller lower-cases";
+}
+
+TEST_F (MutationEngineTest, NullOrEmptyProcessorChangesNothing)
+{
+    EXPECT_EQ (engine.mutate (nullptr), 0);
+    EXPECT_EQ (engine.mutateFiltered (nullptr, { "filter" }), 0);
+    engine.undo (nullptr);
+    engine.redo (nullptr);
+    EXPECT_TRUE (engine.undoStack.empty());
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+
+TEST_F (MutationEngineTest, MutateMovesOnlyUnlockedNonExcludedParametersWithinTheIntensity)
+{
+    setAll (0.5f);
+    engine.intensity = 0.1f;
+    engine.lockedParams = { indexOf ("Filter Cutoff") };
+
+    const auto before = values();
+    const int count = engine.mutate (plugin);
+    const auto after = values();
+
+    int expected = 0;
+    const auto& params = plugin->getParameters();
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto name = params[i]->getName (256);
+        const bool eligible = i != indexOf ("Filter Cutoff") && ! MutationEngine::isNameExcluded (name.toLowerCase());
+        expected += eligible ? 1 : 0;
+
+        if (! eligible)
+        {
+            EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << name;
+        }
+        else if (! params[i]->isDiscrete())
+        {
+            EXPECT_LE (std::abs (after[(size_t) i] - before[(size_t) i]), 0.1f + 1.0e-5f) << name;
+        }
+    }
+
+    EXPECT_EQ (count, expected);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+}
+
+TEST_F (MutationEngineTest, EverythingLockedStillPushesASnapshotAndClearsRedo)
+{
+    engine.mutate (plugin);
+    engine.undo (plugin);
+    ASSERT_EQ (engine.redoStack.size(), 1u);
+
+    for (int i = 0; i < plugin->getParameters().size(); ++i)
+        engine.lockedParams.insert (i);
+
+    EXPECT_EQ (engine.mutate (plugin), 0);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+
+TEST_F (MutationEngineTest, IntensityZeroKeepsValuesButCountsEveryEligibleParameter)
+{
+    engine.intensity = 0.0f;
+    const auto before = values();
+    const int count = engine.mutate (plugin);
+
+    EXPECT_GT (count, 0);
+    const auto after = values();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR (after[i], before[i], 1.0e-6f);
+}
+
+TEST_F (MutationEngineTest, IntensityOneStaysWithinZeroAndOne)
+{
+    engine.intensity = 1.0f;
+    auto& cutoff = param ("Filter Cutoff");
+
+    bool sawClampToOne = false;
+    for (int round = 0; round < 200; ++round)
+    {
+        cutoff.setValue (0.9f);
+        engine.mutate (plugin);
+        const auto v = cutoff.getValue();
+        EXPECT_GE (v, 0.0f);
+        EXPECT_LE (v, 1.0f);
+        sawClampToOne |= v == 1.0f;
+    }
+
+    EXPECT_TRUE (sawClampToOne) << "moves above 1 become exactly 1";
+}
+
+TEST_F (MutationEngineTest, SixMutationsKeepFiveSnapshotsAndUndoStopsThere)
+{
+    engine.intensity = 0.5f;
+    std::vector<std::vector<float>> history;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        history.push_back (values());
+        engine.mutate (plugin);
+    }
+
+    EXPECT_EQ (engine.undoStack.size(), 5u);
+
+    for (int i = 0; i < 5; ++i)
+        engine.undo (plugin);
+
+    const auto restored = values();
+    for (size_t i = 0; i < restored.size(); ++i)
+        EXPECT_NEAR (restored[i], history[1][i], 1.0e-6f) << "values from before the second mutation";
+
+    engine.undo (plugin);
+    EXPECT_EQ (values(), restored) << "a sixth undo does nothing";
+    EXPECT_EQ (engine.redoStack.size(), 5u);
+}
+
+TEST_F (MutationEngineTest, UndoRestoresLockedParametersTooAndRedoReappliesTheMutation)
+{
+    engine.intensity = 0.5f;
+    const auto original = values();
+    engine.mutate (plugin);
+    const auto mutated = values();
+
+    // A locked parameter changed by hand after the mutation also goes back.
+    engine.lockedParams = { indexOf ("Resonance") };
+    param ("Resonance").setValue (0.123f);
+
+    engine.undo (plugin);
+    const auto undone = values();
+    for (size_t i = 0; i < original.size(); ++i)
+        EXPECT_NEAR (undone[i], original[i], 1.0e-6f);
+
+    EXPECT_TRUE (engine.undoStack.empty());
+    ASSERT_EQ (engine.redoStack.size(), 1u);
+
+    engine.redo (plugin);
+    EXPECT_NEAR (param ("Filter Cutoff").getValue(), mutated[(size_t) indexOf ("Filter Cutoff")], 1.0e-6f);
+    EXPECT_NEAR (param ("Resonance").getValue(), 0.123f, 1.0e-6f) << "redo brings back the state undo replaced";
+    EXPECT_TRUE (engine.redoStack.empty());
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+}
+
+TEST_F (MutationEngineTest, FilteredMutationMovesMatchingNamesEvenExcludedOnes)
+{
+    setAll (0.5f);
+    engine.intensity = 0.3f;
+
+    // Seeded so that no matching parameter keeps its value by chance.
+    engine.random.setSeed (1234);
+    const int count = engine.mutateFiltered (plugin, { "filter", "cutoff" });
+
+    EXPECT_EQ (count, 3); // Filter Cutoff, Filter Resonance, Filter Env Amount
+    EXPECT_EQ (param ("Resonance").getValue(), 0.5f);
+    EXPECT_NE (param ("Filter Env Amount").getValue(), 0.5f);
+    EXPECT_EQ (engine.undoStack.size(), 1u);
+
+    EXPECT_EQ (engine.mutateFiltered (plugin, { "master" }), 1) << "the exclusion list does not apply";
+    EXPECT_EQ (engine.mutateFiltered (plugin, {}), 0);
+    EXPECT_EQ (engine.undoStack.size(), 2u) << "an empty token list pushes nothing";
+}
+
+TEST_F (MutationEngineTest, AfterLoadingAnotherPluginTheHistoryIsEmpty)
+{
+    engine.mutate (plugin);
+    engine.mutate (plugin);
+    engine.undo (plugin);
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestEffect"), error)) << error;
+    engine.clearHistory();
+
+    EXPECT_TRUE (engine.undoStack.empty());
+    EXPECT_TRUE (engine.redoStack.empty());
+}
+} // namespace

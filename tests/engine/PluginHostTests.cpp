@@ -1,0 +1,207 @@
+#include "engine/PluginHost.h"
+#include "support/TestPaths.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A host prepared like the processor prepares it, with one test plug-in loaded. */
+class PluginHostTest : public ::testing::Test
+{
+protected:
+    void prepareAndLoad (const juce::String& bundle, double rate = 48000.0, int size = 256)
+    {
+        host.prepare (rate, size);
+        reference.prepare (rate, size, 2);
+        juce::String error;
+        ASSERT_TRUE (host.loadPlugin (TestPlugins::describe (bundle), error)) << error;
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        host.process (buffer, midi);
+    }
+
+    static void fill (juce::AudioBuffer<float>& buffer, std::initializer_list<float> channelValues)
+    {
+        int ch = 0;
+        for (auto value : channelValues)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, value);
+            ++ch;
+        }
+    }
+
+    /** The host's output must be what the hosted plug-in produced (given here per channel)
+        after the limiter; a second limiter fed the same blocks says what that is. */
+    void expectLimited (const juce::AudioBuffer<float>& actual, std::initializer_list<float> hostedOutput,
+                        const char* what = "")
+    {
+        juce::AudioBuffer<float> expected (actual.getNumChannels(), actual.getNumSamples());
+        fill (expected, hostedOutput);
+        reference.process (expected.getArrayOfWritePointers(), expected.getNumChannels(), expected.getNumSamples());
+
+        for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+            for (int i = 0; i < actual.getNumSamples(); ++i)
+                ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-5f)
+                    << what << " channel " << ch << " sample " << i;
+    }
+
+    PluginHost host;
+    SafetyLimiter reference;
+};
+
+TEST_F (PluginHostTest, TwoInFourOutPluginProcessesThroughTheScratchBuffer)
+{
+    prepareAndLoad ("KorvaneTestWide");
+    EXPECT_EQ (host.hostedChannels, 4);
+    EXPECT_GE (host.scratchBuffer.getNumChannels(), 4);
+    EXPECT_GE (host.scratchBuffer.getNumSamples(), 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fill (buffer, { 0.2f, -0.4f });
+    process (buffer);
+
+    // Inputs are halved by the plug-in; its third and fourth outputs are computed and dropped.
+    expectLimited (buffer, { 0.1f, -0.2f });
+}
+
+TEST_F (PluginHostTest, MonoHostBlockGetsTheFirstOutputOfAWidePlugin)
+{
+    prepareAndLoad ("KorvaneTestWide");
+
+    juce::AudioBuffer<float> buffer (1, 256);
+    fill (buffer, { 0.6f });
+    process (buffer);
+
+    expectLimited (buffer, { 0.3f });
+}
+
+TEST_F (PluginHostTest, BlockLongerThanThePreparedSizeIsSilentOnTheScratchPath)
+{
+    prepareAndLoad ("KorvaneTestWide", 48000.0, 128);
+
+    juce::AudioBuffer<float> longBlock (2, 512);
+    fill (longBlock, { 0.2f, 0.2f });
+    process (longBlock);
+    EXPECT_EQ (longBlock.getMagnitude (0, 512), 0.0f);
+
+    juce::AudioBuffer<float> normalBlock (2, 128);
+    fill (normalBlock, { 0.2f, 0.2f });
+    process (normalBlock);
+    EXPECT_GT (normalBlock.getMagnitude (0, 128), 0.05f) << "the next block of the prepared size is processed";
+}
+
+TEST_F (PluginHostTest, ThrowingPluginGivesSilenceAndIsCalledAgainNextBlock)
+{
+    prepareAndLoad ("KorvaneTestThrowing");
+
+    // The fixture throws on its first, third, ... call and writes 0.5 on the others.
+    for (int block = 1; block <= 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        fill (buffer, { 0.3f, 0.3f });
+        process (buffer);
+
+        if (block % 2 == 1)
+            expectLimited (buffer, { 0.0f, 0.0f }, "throwing block");
+        else
+            expectLimited (buffer, { 0.5f, 0.5f }, "next block");
+    }
+}
+
+TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
+{
+    prepareAndLoad ("KorvaneTestEffect");
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fill (buffer, { 0.4f, 0.4f });
+    process (buffer);
+    expectLimited (buffer, { 0.2f, 0.2f }, "before the release");
+
+    host.releaseResources();
+    EXPECT_EQ (host.activeInstance.load(), nullptr);
+    EXPECT_NE (host.instance, nullptr);
+
+    fill (buffer, { 0.4f, 0.4f });
+    process (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "a released plug-in is not processed";
+
+    host.prepare (44100.0, 256);
+    reference.prepare (44100.0, 256, 2);
+    EXPECT_EQ (host.activeInstance.load(), host.instance.get());
+
+    fill (buffer, { 0.4f, 0.4f });
+    process (buffer);
+    expectLimited (buffer, { 0.2f, 0.2f }, "after preparing again");
+}
+
+TEST_F (PluginHostTest, LoadingAFileWithoutPluginsNamesThePath)
+{
+    host.prepare (44100.0, 256);
+    const auto folder = juce::File::createTempFile ("not-a-plugin");
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (folder, error));
+    EXPECT_EQ (error, "No valid plugin found in: " + folder.getFullPathName());
+    EXPECT_EQ (host.instance, nullptr);
+
+    folder.deleteRecursively();
+}
+
+TEST_F (PluginHostTest, LoadingABundleFileLoadsItsFirstType)
+{
+    host.prepare (44100.0, 256);
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (TestPaths::bundle ("KorvaneTestEffect"), error)) << error;
+    ASSERT_NE (host.instance, nullptr);
+    EXPECT_EQ (host.instance->getName(), TestPlugins::describe ("KorvaneTestEffect").name);
+}
+
+TEST_F (PluginHostTest, EditorIsNullWithoutAPluginAndCreatedWithOne)
+{
+    host.prepare (44100.0, 256);
+    EXPECT_EQ (host.createEditorForPlugin(), nullptr);
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestInstrument"), error)) << error;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (host.createEditorForPlugin());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (host.activeInstance.load(), host.instance.get()) << "published again after the editor";
+    editor.reset();
+
+    ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestEffect"), error)) << error;
+    std::unique_ptr<juce::AudioProcessorEditor> generic (host.createEditorForPlugin());
+    EXPECT_NE (generic, nullptr) << "a plug-in without its own editor gets a generic one";
+}
+
+TEST_F (PluginHostTest, AllNotesOffQueuesBothMessagesForEveryChannel)
+{
+    host.prepare (44100.0, 256);
+    host.allNotesOff();
+
+    juce::MidiBuffer collected;
+    host.midiCollector.removeNextBlockOfMessages (collected, 256);
+
+    int count = 0;
+    int channel = 1;
+    bool expectAllNotesOff = true;
+
+    for (const auto metadata : collected)
+    {
+        const auto message = metadata.getMessage();
+        EXPECT_EQ (message.getChannel(), channel);
+        EXPECT_EQ (expectAllNotesOff ? message.isAllNotesOff() : message.isAllSoundOff(), true);
+        channel += expectAllNotesOff ? 0 : 1;
+        expectAllNotesOff = ! expectAllNotesOff;
+        ++count;
+    }
+
+    EXPECT_EQ (count, 32);
+}
+} // namespace
