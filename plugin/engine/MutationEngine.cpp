@@ -75,6 +75,21 @@ void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
 
 int MutationEngine::mutate (juce::AudioProcessor* processor)
 {
+    return mutateWhere (processor, [] (const juce::String& name) { return ! isNameExcluded (name); });
+}
+
+int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens)
+{
+    if (tokens.isEmpty())
+        return 0;
+
+    // The exclusion list does not apply: a group's die moves its level or bypass controls too.
+    return mutateWhere (processor, [&tokens] (const juce::String& name) { return containsAny (name, tokens); });
+}
+
+template <typename Predicate>
+int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shouldMove)
+{
     if (processor == nullptr || processor->getParameters().isEmpty())
         return 0;
 
@@ -91,35 +106,7 @@ int MutationEngine::mutate (juce::AudioProcessor* processor)
 
         auto& param = *params.getUnchecked (i);
 
-        if (isNameExcluded (lowerCaseName (param)))
-            continue;
-
-        moveParameter (param);
-        ++count;
-    }
-
-    return count;
-}
-
-int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens)
-{
-    if (processor == nullptr || tokens.isEmpty() || processor->getParameters().isEmpty())
-        return 0;
-
-    push (undoStack, takeSnapshot (processor));
-    redoStack.clear();
-
-    const auto& params = processor->getParameters();
-    int count = 0;
-
-    for (int i = 0; i < params.size(); ++i)
-    {
-        if (lockedParams.count (i) != 0)
-            continue;
-
-        auto& param = *params.getUnchecked (i);
-
-        if (! containsAny (lowerCaseName (param), tokens))
+        if (! shouldMove (lowerCaseName (param)))
             continue;
 
         moveParameter (param);

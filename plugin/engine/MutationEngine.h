@@ -41,6 +41,10 @@ public:
     juce::Random random;
 
 private:
+    /** Snapshots, then moves every unlocked parameter whose lower-cased name passes. */
+    template <typename Predicate>
+    int mutateWhere (juce::AudioProcessor* processor, Predicate shouldMove);
+
     static void push (std::vector<Snapshot>& stack, Snapshot snapshot);
     void moveParameter (juce::AudioProcessorParameter& param);
     static juce::String lowerCaseName (const juce::AudioProcessorParameter& param);

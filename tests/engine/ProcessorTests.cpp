@@ -1,3 +1,4 @@
+#include "BusLayouts.h"
 #include "engine/KorvaneProcessor.h"
 #include "support/TestPlugins.h"
 
@@ -6,15 +7,6 @@
 namespace
 {
 using Layout = juce::AudioProcessor::BusesLayout;
-
-Layout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs,
-                   std::initializer_list<juce::AudioChannelSet> outputs)
-{
-    Layout layout;
-    layout.inputBuses.addArray (inputs);
-    layout.outputBuses.addArray (outputs);
-    return layout;
-}
 
 float peak (const juce::AudioBuffer<float>& buffer)
 {
