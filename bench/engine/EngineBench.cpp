@@ -1,4 +1,5 @@
 #include "engine/KorvaneProcessor.h"
+#include "support/PlainProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,7 +83,7 @@ void hostedInstrument (benchmark::State& state)
 }
 
 /** An in-process processor with many plain parameters. */
-class ManyParameters : public juce::AudioProcessor
+class ManyParameters : public PlainProcessor<>
 {
 public:
     explicit ManyParameters (int count)
@@ -92,22 +93,6 @@ public:
                                                          "Param " + juce::String (i), 0.0f, 1.0f, 0.5f));
     }
 
-    const juce::String getName() const override { return "Many"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 void mutateThenUndo (benchmark::State& state)

@@ -4,6 +4,7 @@
 
 #include "params/ParameterGroupDatabase.h"
 #include "params/ParameterLockList.h"
+#include "support/PlainProcessor.h"
 
 #include <BinaryData.h>
 #include <benchmark/benchmark.h>
@@ -17,7 +18,7 @@ const char* const kNameStems[]{"Osc {} Level",  "Filter {} Cutoff", "LFO {} Rate
                                "Reverb {} Mix", "Pan {}",           "Macro {}",        "Fine Tune {}",
                                "Glide {}",      "Arp {} Gate",      "Unknown {} Knob", "Voice Mode {}"};
 
-class ManyParametersProcessor : public juce::AudioProcessor
+class ManyParametersProcessor : public PlainProcessor<>
 {
 public:
     ManyParametersProcessor()
@@ -32,22 +33,6 @@ public:
         }
     }
 
-    const juce::String getName() const override { return "ManyParameters"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 void BM_ParseGroupTable (benchmark::State& state)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "FixedTextParameter.h"
+#include "support/PlainProcessor.h"
 
 #include <initializer_list>
 
 /** An in-process plug-in whose parameters are given by the test, in order. */
-class ParameterFixtureProcessor : public juce::AudioProcessor
+class ParameterFixtureProcessor : public PlainProcessor<>
 {
 public:
     ParameterFixtureProcessor() = default;
@@ -24,21 +25,4 @@ public:
         addParameter (parameter.release());
         return added;
     }
-
-    const juce::String getName() const override { return "ParameterFixture"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
