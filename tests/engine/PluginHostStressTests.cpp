@@ -26,6 +26,8 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
     };
 
     std::atomic<bool> running { true };
+    std::atomic<bool> hostStopsAudio { false };
+    std::atomic<bool> audioStopped { false };
     std::atomic<int> blocks { 0 };
     std::atomic<int> sections { 0 };
     std::atomic<int> overlaps { 0 };
@@ -37,6 +39,15 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
 
         while (running)
         {
+            // A host never processes while it releases or prepares the plug-in.
+            audioStopped = hostStopsAudio.load();
+
+            if (audioStopped)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
             buffer.clear();
             midi.clear();
             processor.processBlock (buffer, midi);
@@ -85,8 +96,14 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
 
         if (round % 7 == 6)
         {
+            hostStopsAudio = true;
+            while (! audioStopped)
+                std::this_thread::yield();
+
             processor.releaseResources();
             processor.prepareToPlay (48000.0, 64);
+
+            hostStopsAudio = false;
         }
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
