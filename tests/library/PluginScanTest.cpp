@@ -19,6 +19,29 @@ namespace
 const std::string kNoCounters = "enumerated=0 succeeded=0 skipped=0 empty=0 startFailed=0";
 const std::string kNoTypes = "types=0 instruments=0 effects=0";
 
+/** A stand-in scanner program (the item is its third argument) that appends "start <item>"
+    to a shared log, holds until @COUNT@ children have started, and appends "done <item>"
+    after its output, just before it exits. A worker starts its next child only once the
+    previous one has exited, so the log never shows more children running than there are
+    workers, and the hold makes that many run together. Each line is one whole append, so
+    the log keeps the order in which things happened.
+
+    After the hold a child lingers a little, long enough for a worker beyond the expected
+    number to start its child and show up in the count. When the expected number never
+    start, the first child to give up writes "gave up" and lets the others go. */
+// clang-format off
+const char* const kHoldingScanner = R"sh(log="@LOG@"
+echo "start $3" >> "$log"
+end=$(($(date +%s) + 60))
+while [ "$(grep -c '^start ' "$log")" -lt @COUNT@ ] && ! grep -q '^gave up$' "$log"; do
+  if [ "$(date +%s)" -ge "$end" ]; then echo 'gave up' >> "$log"; fi
+  sleep 0.05
+done
+sleep 0.2
+echo '<PLUGINS/>'
+echo "done $3" >> "$log")sh";
+// clang-format on
+
 std::string line (const juce::String& text)
 {
     return text.toStdString();
@@ -39,6 +62,48 @@ juce::StringArray namesIn (const juce::KnownPluginList& list)
 
     names.sort (false);
     return names;
+}
+
+juce::StringArray sortedCopy (juce::StringArray texts)
+{
+    texts.sort (false);
+    return texts;
+}
+
+/** What the stand-in scanners of one scan wrote to their shared log, read in the order the
+    lines were appended: "start <item>" as a child begins, "done <item>" just before it ends. */
+struct ChildLog
+{
+    juce::StringArray started;
+    juce::StringArray done;
+    int mostAtOnce = 0; // the most children between their start and done lines at one time
+    bool gaveUp = false;
+};
+
+ChildLog readChildLog (const juce::File& log)
+{
+    ChildLog children;
+    int running = 0;
+
+    for (auto& entry : juce::StringArray::fromLines (log.loadFileAsString()))
+    {
+        if (entry.startsWith ("start "))
+        {
+            children.started.add (entry.fromFirstOccurrenceOf (" ", false, false));
+            children.mostAtOnce = std::max (children.mostAtOnce, ++running);
+        }
+        else if (entry.startsWith ("done "))
+        {
+            children.done.add (entry.fromFirstOccurrenceOf (" ", false, false));
+            --running;
+        }
+        else if (entry == "gave up")
+        {
+            children.gaveUp = true;
+        }
+    }
+
+    return children;
 }
 
 /** Every progress call of one scan, in the order made. */
@@ -96,6 +161,15 @@ protected:
         }
 
         return items;
+    }
+
+    /** A stand-in scanner for the worker count; see kHoldingScanner. */
+    juce::File writeHoldingScanner (const juce::File& log, int childrenToWaitFor)
+    {
+        return writeScript (workFolder.getChildFile ("scanner.sh"),
+                            juce::String (kHoldingScanner)
+                                .replace ("@LOG@", log.getFullPathName())
+                                .replace ("@COUNT@", juce::String (childrenToWaitFor)));
     }
 
     juce::File workFolder;
@@ -294,49 +368,22 @@ TEST_F (PluginScan, WorkersAreAsManyAsItemsUpToFourAndProgressRisesToOne)
         pluginFolder.deleteRecursively();
         const auto items = makeItems (numItems);
         const auto expectedWorkers = std::min (numItems, 4);
-        const auto markers = workFolder.getChildFile ("markers");
-        markers.deleteRecursively();
-        markers.createDirectory();
+        const auto log = workFolder.getChildFile ("children.log");
+        log.deleteFile();
 
-        // Each child records how many children are running as it starts, then waits until
-        // the expected number has recorded: that many must run at once, and never more.
-        const auto dir = "\"" + markers.getFullPathName() + "\"";
-        const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
-                                          "touch " + dir +
-                                              "/start.$$\n"
-                                              "names=$(ls " +
-                                              dir +
-                                              ")\n"
-                                              "starts=$(echo \"$names\" | grep -c '^start\\.')\n"
-                                              "dones=$(echo \"$names\" | grep -c '^done\\.')\n"
-                                              "echo $((starts - dones)) > " +
-                                              dir +
-                                              "/tmp.$$\n"
-                                              "mv " +
-                                              dir + "/tmp.$$ " + dir +
-                                              "/live.$$\n"
-                                              "i=0\n"
-                                              "while [ $(ls " +
-                                              dir + " | grep -c '^live\\.') -lt " + juce::String (expectedWorkers) +
-                                              " ] && [ $i -lt 400 ]; do\n"
-                                              "  sleep 0.05 > /dev/null; i=$((i + 1))\n"
-                                              "done\n"
-                                              "echo '<PLUGINS/>'\n"
-                                              "touch " +
-                                              dir + "/done.$$");
-        auto setup = setupWith (scanner);
+        auto setup = setupWith (writeHoldingScanner (log, expectedWorkers));
+        // The children end on their own; the watchdog must not cut one short and so leave
+        // its worker free while the log still counts the child as running.
+        setup.database->scannerTimeoutMs = 120000;
         ProgressLog progress;
 
         setup.database->scan (progress.callback());
 
-        int mostAtOnce = 0;
-
-        for (auto& file : markers.findChildFiles (juce::File::findFiles, false, "live.*"))
-            mostAtOnce = std::max (mostAtOnce, file.loadFileAsString().trim().getIntValue());
-
-        EXPECT_EQ (mostAtOnce, expectedWorkers) << numItems << " items";
-        EXPECT_EQ (markers.findChildFiles (juce::File::findFiles, false, "start.*").size(), numItems)
-            << "every item examined once";
+        const auto children = readChildLog (log);
+        EXPECT_FALSE (children.gaveUp) << numItems << " items: " << expectedWorkers << " children never ran at once";
+        EXPECT_EQ (children.mostAtOnce, expectedWorkers) << numItems << " items";
+        EXPECT_EQ (sortedCopy (children.started), sortedCopy (items)) << numItems << " items: every item examined once";
+        EXPECT_EQ (sortedCopy (children.done), sortedCopy (items)) << numItems << " items: every child ended by itself";
         EXPECT_EQ (setup.database->lastScanStats.succeeded, numItems);
 
         ASSERT_EQ (progress.calls.size(), (size_t) numItems + 1) << numItems << " items";
@@ -350,8 +397,7 @@ TEST_F (PluginScan, WorkersAreAsManyAsItemsUpToFourAndProgressRisesToOne)
         }
 
         EXPECT_EQ (progress.calls.back(), std::make_pair (1.0, juce::String()));
-        reported.sort (false);
-        EXPECT_EQ (reported, items) << "each item reported once";
+        EXPECT_EQ (sortedCopy (reported), sortedCopy (items)) << "each item reported once";
     }
 }
 
@@ -391,7 +437,9 @@ TEST_F (PluginScan, CancelledScanKillsItsChildrenStartsNoMoreAndSaysSo)
             return pids;
         };
 
-        const bool fourRunning = runMessageLoopUntil ([&] { return childPids().size() == 4; }, 20000);
+        // The children never end by themselves: once four run, each of the four workers
+        // holds one until the cancel. The limit only keeps a broken scan from hanging here.
+        const bool fourRunning = runMessageLoopUntil ([&] { return childPids().size() >= 4; }, 120000);
 
         if (ending == OwnerEnds::askingTheThreadToExit)
         {
@@ -404,7 +452,7 @@ TEST_F (PluginScan, CancelledScanKillsItsChildrenStartsNoMoreAndSaysSo)
         ASSERT_TRUE (fourRunning);
         EXPECT_TRUE (state->finished.load());
         EXPECT_EQ (state->progress.load(), 1.0);
-        EXPECT_EQ (childPids().size(), 4) << "no item started after the cancel";
+        EXPECT_EQ (childPids().size(), 4) << "four children at once, and none started after the cancel";
 
         for (auto pid : childPids())
             EXPECT_TRUE (processIsGone (pid)) << "child " << pid << " outlived the scan";
