@@ -127,8 +127,19 @@ int main (int argc, char** argv)
         void ReportRuns (const std::vector<Run>& runs) override
         {
             ConsoleReporter::ReportRuns (runs);
+            // The fastest repetition (or the median, when only aggregates are reported): the one
+            // least disturbed by the rest of the machine.
             for (const auto& run : runs)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+
+                if (! usable)
+                    continue;
+
+                const auto key = run.run_name.function_name + "/" + run.run_name.args;
+                const auto time = run.GetAdjustedRealTime();
+                times[key] = times.count (key) != 0 ? std::min (times[key], time) : time;
+            }
         }
 
         void Finalize() override

@@ -1,5 +1,8 @@
 #include "engine/MutationEngine.h"
 
+#include <string>
+#include <string_view>
+
 namespace
 {
 // Level, mix, bypass and similar controls: a random move of these is never musical.
@@ -7,10 +10,27 @@ const juce::StringArray kExcludedTokens { "volume", "gain", "master", "level", "
                                           "dry/wet", "dry wet", "mix", "bypass", "enable",
                                           "on/off", "power", "mute", "midi cc", "cc " };
 
-bool containsAny (const juce::String& text, const juce::StringArray& tokens)
+// Names are matched as UTF-8 bytes: a substring of the bytes is a substring of the text, and
+// this is several times faster than juce::String::contains over thousands of parameters.
+std::vector<std::string> toUtf8 (const juce::StringArray& tokens)
 {
+    std::vector<std::string> result;
+    result.reserve ((size_t) tokens.size());
+
     for (const auto& token : tokens)
-        if (text.contains (token))
+        result.emplace_back (token.toStdString());
+
+    return result;
+}
+
+const std::vector<std::string> kExcludedTokensUtf8 = toUtf8 (kExcludedTokens);
+
+bool containsAny (const juce::String& text, const std::vector<std::string>& tokens)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (const auto& token : tokens)
+        if (bytes.find (token) != std::string_view::npos)
             return true;
 
     return false;
@@ -44,7 +64,7 @@ void MutationEngine::applySnapshot (const Snapshot& snapshot)
 
 bool MutationEngine::isNameExcluded (const juce::String& lowerCaseName)
 {
-    return containsAny (lowerCaseName, kExcludedTokens);
+    return containsAny (lowerCaseName, kExcludedTokensUtf8);
 }
 
 void MutationEngine::push (std::vector<Snapshot>& stack, Snapshot snapshot)
@@ -84,7 +104,8 @@ int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce:
         return 0;
 
     // The exclusion list does not apply: a group's die moves its level or bypass controls too.
-    return mutateWhere (processor, [&tokens] (const juce::String& name) { return containsAny (name, tokens); });
+    const auto tokensUtf8 = toUtf8 (tokens);
+    return mutateWhere (processor, [&tokensUtf8] (const juce::String& name) { return containsAny (name, tokensUtf8); });
 }
 
 template <typename Predicate>
