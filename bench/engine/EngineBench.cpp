@@ -11,7 +11,8 @@ juce::PluginDescription describeTestInstrument()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, juce::File (KORVANE_TEST_PLUGIN_DIR).getChildFile ("KorvaneTestInstrument.vst3").getFullPathName());
+    format.findAllTypesForFile (
+        types, juce::File (KORVANE_TEST_PLUGIN_DIR).getChildFile ("KorvaneTestInstrument.vst3").getFullPathName());
     return types.isEmpty() ? juce::PluginDescription() : *types.getFirst();
 }
 
@@ -66,7 +67,7 @@ void hostedInstrument (benchmark::State& state)
     processor.prepareToPlay (48000.0, blockSize);
     juce::String error;
 
-    if (! processor.pluginHost.loadPlugin (describeTestInstrument(), error))
+    if (!processor.pluginHost.loadPlugin (describeTestInstrument(), error))
     {
         state.SkipWithError (error.toRawUTF8());
         return;
@@ -89,10 +90,9 @@ public:
     explicit ManyParameters (int count)
     {
         for (int i = 0; i < count; ++i)
-            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID{"p" + juce::String (i), 1},
                                                          "Param " + juce::String (i), 0.0f, 1.0f, 0.5f));
     }
-
 };
 
 void mutateThenUndo (benchmark::State& state)
@@ -133,7 +133,7 @@ int main (int argc, char** argv)
             {
                 const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
 
-                if (! usable)
+                if (!usable)
                     continue;
 
                 const auto key = run.run_name.function_name + "/" + run.run_name.args;
@@ -145,14 +145,14 @@ int main (int argc, char** argv)
         void Finalize() override
         {
             ConsoleReporter::Finalize();
-            for (const char* size : { "64", "512" })
+            for (const char* size : {"64", "512"})
             {
                 const auto direct = times["directInstrument/" + std::string (size)];
                 const auto hosted = times["hostedInstrument/" + std::string (size)];
                 const auto limiter = times["limiterOnly/" + std::string (size)];
                 if (direct > 0.0)
-                    std::printf ("block %s: hosted/direct = %.3f, overhead beyond the limiter = %.3f us\n",
-                                 size, hosted / direct, hosted - direct - limiter);
+                    std::printf ("block %s: hosted/direct = %.3f, overhead beyond the limiter = %.3f us\n", size,
+                                 hosted / direct, hosted - direct - limiter);
             }
         }
     } reporter;

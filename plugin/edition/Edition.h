@@ -8,16 +8,16 @@
 */
 struct Edition
 {
-    const char* pluginName;            // getName, the wrapper's and accessibility's name
-    bool hasInputBus;                  // stereo "Input" bus, and the input must equal the output
-    bool passesDryInputWhenEmpty;      // without a published plug-in: dry input, not silence
-    bool hostsInstruments;             // the browser and the random-plug-in die pick instruments
+    const char* pluginName;       // getName, the wrapper's and accessibility's name
+    bool hasInputBus;             // stereo "Input" bus, and the input must equal the output
+    bool passesDryInputWhenEmpty; // without a published plug-in: dry input, not silence
+    bool hostsInstruments;        // the browser and the random-plug-in die pick instruments
     bool computerKeyboardPlaysNotes;
     const char* loadButtonText;
     const char* randomPluginTooltip;
-    const char* scanReportProduct;     // "INST" or "FX", in the scan report's second line
-    const char* scanKindWord;          // "instrument" or "effect", in the scan completion message
-    const char* presetFolder;          // "INST" or "FX"
+    const char* scanReportProduct; // "INST" or "FX", in the scan report's second line
+    const char* scanKindWord;      // "instrument" or "effect", in the scan completion message
+    const char* presetFolder;      // "INST" or "FX"
 
     static const Edition& current();
 };

@@ -2,17 +2,21 @@
 
 const Edition& Edition::current()
 {
-    static constexpr Edition effect {
-        "Korvane FX",
-        true,
-        true,
-        false,
-        false,
-        "Load FX",
-        "Load a random FX plugin from your library",
-        "FX",
-        "effect",
-        "FX",
-    };
+    static const Edition effect = []
+    {
+        Edition e{};
+        e.pluginName = "Korvane FX";
+        e.hasInputBus = true;
+        e.passesDryInputWhenEmpty = true;
+        e.hostsInstruments = false;
+        e.computerKeyboardPlaysNotes = false;
+        e.loadButtonText = "Load FX";
+        e.randomPluginTooltip = "Load a random FX plugin from your library";
+        e.scanReportProduct = "FX";
+        e.scanKindWord = "effect";
+        e.presetFolder = "FX";
+        return e;
+    }();
+
     return effect;
 }

@@ -2,17 +2,21 @@
 
 const Edition& Edition::current()
 {
-    static constexpr Edition instrument {
-        "Korvane Inst",
-        false,
-        false,
-        true,
-        true,
-        "Load Instrument",
-        "Load a random instrument plugin from your library",
-        "INST",
-        "instrument",
-        "INST",
-    };
+    static const Edition instrument = []
+    {
+        Edition e{};
+        e.pluginName = "Korvane Inst";
+        e.hasInputBus = false;
+        e.passesDryInputWhenEmpty = false;
+        e.hostsInstruments = true;
+        e.computerKeyboardPlaysNotes = true;
+        e.loadButtonText = "Load Instrument";
+        e.randomPluginTooltip = "Load a random instrument plugin from your library";
+        e.scanReportProduct = "INST";
+        e.scanKindWord = "instrument";
+        e.presetFolder = "INST";
+        return e;
+    }();
+
     return instrument;
 }

@@ -3,7 +3,8 @@
 #include "engine/KorvaneProcessor.h"
 
 KorvaneEditor::KorvaneEditor (KorvaneProcessor& owner)
-    : juce::AudioProcessorEditor (owner), processor (owner)
+    : juce::AudioProcessorEditor (owner)
+    , processor (owner)
 {
     setResizable (true, true);
     setSize (designWidth, designHeight);
@@ -16,6 +17,4 @@ void KorvaneEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff1a1a1a));
 }
 
-void KorvaneEditor::resized()
-{
-}
+void KorvaneEditor::resized() {}

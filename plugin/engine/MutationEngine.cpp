@@ -6,9 +6,8 @@
 namespace
 {
 // Level, mix, bypass and similar controls: a random move of these is never musical.
-const juce::StringArray kExcludedTokens { "volume", "gain", "master", "level", "output",
-                                          "dry/wet", "dry wet", "mix", "bypass", "enable",
-                                          "on/off", "power", "mute", "midi cc", "cc " };
+const juce::StringArray kExcludedTokens{"volume", "gain",   "master", "level", "output", "dry/wet", "dry wet", "mix",
+                                        "bypass", "enable", "on/off", "power", "mute",   "midi cc", "cc "};
 
 // Names are matched as UTF-8 bytes: a substring of the bytes is a substring of the text, and
 // this is several times faster than juce::String::contains over thousands of parameters.
@@ -44,7 +43,7 @@ MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* pro
     snapshot.reserve ((size_t) params.size());
 
     for (auto* param : params)
-        snapshot.push_back ({ param, param->getValue() });
+        snapshot.push_back ({param, param->getValue()});
 
     return snapshot;
 }
@@ -95,7 +94,7 @@ void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
 
 int MutationEngine::mutate (juce::AudioProcessor* processor)
 {
-    return mutateWhere (processor, [] (const juce::String& name) { return ! isNameExcluded (name); });
+    return mutateWhere (processor, [] (const juce::String& name) { return !isNameExcluded (name); });
 }
 
 int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens)
@@ -127,7 +126,7 @@ int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shou
 
         auto& param = *params.getUnchecked (i);
 
-        if (! shouldMove (lowerCaseName (param)))
+        if (!shouldMove (lowerCaseName (param)))
             continue;
 
         moveParameter (param);

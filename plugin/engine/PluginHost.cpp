@@ -2,13 +2,12 @@
 
 #include "edition/Edition.h"
 
-
 PluginHost::PluginHost()
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
-   #if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
+#if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
     formatManager.addFormat (new juce::AudioUnitPluginFormat());
-   #endif
+#endif
     midiCollector.reset (sampleRate);
 }
 
@@ -25,7 +24,8 @@ void PluginHost::pauseAudio()
     std::unique_ptr<juce::MessageManagerLock> lockForThisSection;
     const bool nested = sectionOwner.load() == std::this_thread::get_id();
 
-    if (! nested && ! juce::MessageManager::existsAndIsCurrentThread() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (!nested && !juce::MessageManager::existsAndIsCurrentThread() &&
+        juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         lockForThisSection = std::make_unique<juce::MessageManagerLock>();
 
     sectionLock.enter();
@@ -126,7 +126,7 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
     if (plugin == nullptr)
     {
-        if (! Edition::current().passesDryInputWhenEmpty)
+        if (!Edition::current().passesDryInputWhenEmpty)
             buffer.clear();
     }
     else if (hostedChannels <= numChannels)
@@ -270,8 +270,7 @@ juce::AudioProcessorEditor* PluginHost::createEditorForPlugin()
     juce::AudioProcessorEditor* editor = nullptr;
 
     if (instance != nullptr)
-        editor = instance->hasEditor() ? instance->createEditor()
-                                       : new juce::GenericAudioProcessorEditor (*instance);
+        editor = instance->hasEditor() ? instance->createEditor() : new juce::GenericAudioProcessorEditor (*instance);
 
     resumeAudio();
     return editor;

@@ -2,8 +2,8 @@
 
 #include "engine/SafetyLimiter.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
@@ -54,8 +54,8 @@ public:
     std::function<void (int)> onLatencyChanged;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::atomic<juce::AudioPluginInstance*> activeInstance { nullptr };
-    std::atomic<bool> processing { false };
+    std::atomic<juce::AudioPluginInstance*> activeInstance{nullptr};
+    std::atomic<bool> processing{false};
     juce::AudioBuffer<float> scratchBuffer;
     int hostedChannels = 0;
     SafetyLimiter safetyLimiter;
@@ -74,9 +74,9 @@ private:
     void leaveSection();
 
     juce::CriticalSection sectionLock;
-    std::atomic<std::thread::id> sectionOwner {};
-    int pauseDepth = 0;                                      // guarded by sectionLock
-    std::unique_ptr<juce::MessageManagerLock> messageLock;  // guarded by sectionLock
+    std::atomic<std::thread::id> sectionOwner{};
+    int pauseDepth = 0;                                    // guarded by sectionLock
+    std::unique_ptr<juce::MessageManagerLock> messageLock; // guarded by sectionLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
 };

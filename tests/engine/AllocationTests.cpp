@@ -12,7 +12,7 @@
 namespace
 {
 thread_local bool watching = false;
-std::atomic<int> allocationsWhileWatching { 0 };
+std::atomic<int> allocationsWhileWatching{0};
 
 void* countedAllocate (std::size_t size)
 {
@@ -26,19 +26,40 @@ void* countedAllocate (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void* operator new (std::size_t size)
+{
+    return countedAllocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAllocate (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     if (watching)
         ++allocationsWhileWatching;
     return std::malloc (size == 0 ? 1 : size);
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 namespace
 {
@@ -60,11 +81,9 @@ TEST (PluginHostAllocations, ProcessAllocatesNothingOnAnyPath)
     };
 
     const Case cases[] = {
-        { nullptr, 2 },
-        { "KorvaneTestInstrument", 2 },
-        { "KorvaneTestEffect", 2 },
-        { "KorvaneTestWide", 2 }, // through the scratch buffer
-        { "KorvaneTestWide", 1 },
+        {nullptr, 2},           {"KorvaneTestInstrument", 2}, {"KorvaneTestEffect", 2},
+        {"KorvaneTestWide", 2}, // through the scratch buffer
+        {"KorvaneTestWide", 1},
         // Not the throwing plug-in: building its exception allocates inside the plug-in itself.
     };
 
@@ -87,14 +106,15 @@ TEST (PluginHostAllocations, ProcessAllocatesNothingOnAnyPath)
         for (int i = 0; i < 4; ++i)
             host.process (buffer, midi);
 
-        const auto count = allocationsDuring ([&]
-        {
-            for (int i = 0; i < 32; ++i)
+        const auto count = allocationsDuring (
+            [&]
             {
-                midi.clear();
-                host.process (buffer, midi);
-            }
-        });
+                for (int i = 0; i < 32; ++i)
+                {
+                    midi.clear();
+                    host.process (buffer, midi);
+                }
+            });
 
         EXPECT_EQ (count, 0) << (c.bundle != nullptr ? c.bundle : "nothing hosted");
     }

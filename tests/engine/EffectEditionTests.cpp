@@ -35,13 +35,13 @@ TEST (EffectProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     const auto disabled = juce::AudioChannelSet::disabled();
 
     const std::pair<Layout, bool> cases[] = {
-        { makeLayout ({ stereo }, { stereo }), true },
-        { makeLayout ({ mono }, { mono }), true },
-        { makeLayout ({ mono }, { stereo }), false },
-        { makeLayout ({ stereo }, { mono }), false },
-        { makeLayout ({}, { stereo }), false },
-        { makeLayout ({ disabled }, { stereo }), false },
-        { makeLayout ({ juce::AudioChannelSet::quadraphonic() }, { juce::AudioChannelSet::quadraphonic() }), false },
+        {makeLayout ({stereo}, {stereo}), true},
+        {makeLayout ({mono}, {mono}), true},
+        {makeLayout ({mono}, {stereo}), false},
+        {makeLayout ({stereo}, {mono}), false},
+        {makeLayout ({}, {stereo}), false},
+        {makeLayout ({disabled}, {stereo}), false},
+        {makeLayout ({juce::AudioChannelSet::quadraphonic()}, {juce::AudioChannelSet::quadraphonic()}), false},
     };
 
     KorvaneProcessor processor;
@@ -64,7 +64,7 @@ TEST (EffectProcessor, PassesDryInputThroughTheLimiterWithoutAHostedPlugin)
     juce::MidiBuffer midi;
     float loudest = 0.0f;
 
-    for (float level : { 0.25f, 0.25f, 4.0f, 4.0f, 4.0f, 4.0f })
+    for (float level : {0.25f, 0.25f, 4.0f, 4.0f, 4.0f, 4.0f})
     {
         juce::AudioBuffer<float> buffer (2, 512), expected (2, 512);
         fill (buffer, level);

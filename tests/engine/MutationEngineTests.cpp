@@ -57,12 +57,12 @@ protected:
 TEST (MutationEngineNames, ExclusionListMatchesLowerCasedSubstrings)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "Master Volume", true }, { "Remix Amount", true }, { "Enabled", true },
-        { "MIDI CC 74", true },    { "Power Drive", true },  { "Output Gain", true },
-        { "Dry/Wet", true },       { "Dry Wet", true },      { "Bypass FX", true },
-        { "On/Off", true },        { "Mute", true },         { "Osc 1 Level", true },
-        { "Osc CC", false },       { "Accent", false },      { "Filter Cutoff", false },
-        { "Resonance", false },    { "LFO Rate", false },    { "", false },
+        {"Master Volume", true}, {"Remix Amount", true}, {"Enabled", true},
+        {"MIDI CC 74", true},    {"Power Drive", true},  {"Output Gain", true},
+        {"Dry/Wet", true},       {"Dry Wet", true},      {"Bypass FX", true},
+        {"On/Off", true},        {"Mute", true},         {"Osc 1 Level", true},
+        {"Osc CC", false},       {"Accent", false},      {"Filter Cutoff", false},
+        {"Resonance", false},    {"LFO Rate", false},    {"", false},
     };
 
     for (const auto& [name, excluded] : cases)
@@ -74,7 +74,7 @@ TEST (MutationEngineNames, ExclusionListMatchesLowerCasedSubstrings)
 TEST_F (MutationEngineTest, NullOrEmptyProcessorChangesNothing)
 {
     EXPECT_EQ (engine.mutate (nullptr), 0);
-    EXPECT_EQ (engine.mutateFiltered (nullptr, { "filter" }), 0);
+    EXPECT_EQ (engine.mutateFiltered (nullptr, {"filter"}), 0);
     engine.undo (nullptr);
     engine.redo (nullptr);
     EXPECT_TRUE (engine.undoStack.empty());
@@ -85,7 +85,7 @@ TEST_F (MutationEngineTest, MutateMovesOnlyUnlockedNonExcludedParametersWithinTh
 {
     setAll (0.5f);
     engine.intensity = 0.1f;
-    engine.lockedParams = { indexOf ("Filter Cutoff") };
+    engine.lockedParams = {indexOf ("Filter Cutoff")};
 
     const auto before = values();
     const int count = engine.mutate (plugin);
@@ -97,14 +97,14 @@ TEST_F (MutationEngineTest, MutateMovesOnlyUnlockedNonExcludedParametersWithinTh
     for (int i = 0; i < params.size(); ++i)
     {
         const auto name = params[i]->getName (256);
-        const bool eligible = i != indexOf ("Filter Cutoff") && ! MutationEngine::isNameExcluded (name.toLowerCase());
+        const bool eligible = i != indexOf ("Filter Cutoff") && !MutationEngine::isNameExcluded (name.toLowerCase());
         expected += eligible ? 1 : 0;
 
-        if (! eligible)
+        if (!eligible)
         {
             EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << name;
         }
-        else if (! params[i]->isDiscrete())
+        else if (!params[i]->isDiscrete())
         {
             EXPECT_LE (std::abs (after[(size_t) i] - before[(size_t) i]), 0.1f + 1.0e-5f) << name;
         }
@@ -192,7 +192,7 @@ TEST_F (MutationEngineTest, UndoRestoresLockedParametersTooAndRedoReappliesTheMu
     const auto mutated = values();
 
     // A locked parameter changed by hand after the mutation also goes back.
-    engine.lockedParams = { indexOf ("Resonance") };
+    engine.lockedParams = {indexOf ("Resonance")};
     param ("Resonance").setValue (0.123f);
 
     engine.undo (plugin);
@@ -217,14 +217,14 @@ TEST_F (MutationEngineTest, FilteredMutationMovesMatchingNamesEvenExcludedOnes)
 
     // Seeded so that no matching parameter keeps its value by chance.
     engine.random.setSeed (1234);
-    const int count = engine.mutateFiltered (plugin, { "filter", "cutoff" });
+    const int count = engine.mutateFiltered (plugin, {"filter", "cutoff"});
 
     EXPECT_EQ (count, 3); // Filter Cutoff, Filter Resonance, Filter Env Amount
     EXPECT_EQ (param ("Resonance").getValue(), 0.5f);
     EXPECT_NE (param ("Filter Env Amount").getValue(), 0.5f);
     EXPECT_EQ (engine.undoStack.size(), 1u);
 
-    EXPECT_EQ (engine.mutateFiltered (plugin, { "master" }), 1) << "the exclusion list does not apply";
+    EXPECT_EQ (engine.mutateFiltered (plugin, {"master"}), 1) << "the exclusion list does not apply";
     EXPECT_EQ (engine.mutateFiltered (plugin, {}), 0);
     EXPECT_EQ (engine.undoStack.size(), 2u) << "an empty token list pushes nothing";
 }

@@ -25,62 +25,64 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
         TestPlugins::describe ("KorvaneTestWide"),
     };
 
-    std::atomic<bool> running { true };
-    std::atomic<bool> hostStopsAudio { false };
-    std::atomic<bool> audioStopped { false };
-    std::atomic<int> blocks { 0 };
-    std::atomic<int> sections { 0 };
-    std::atomic<int> overlaps { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<bool> hostStopsAudio{false};
+    std::atomic<bool> audioStopped{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> sections{0};
+    std::atomic<int> overlaps{0};
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
-
-        while (running)
+    std::thread audio (
+        [&]
         {
-            // A host never processes while it releases or prepares the plug-in.
-            audioStopped = hostStopsAudio.load();
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
 
-            if (audioStopped)
+            while (running)
             {
+                // A host never processes while it releases or prepares the plug-in.
+                audioStopped = hostStopsAudio.load();
+
+                if (audioStopped)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+
+                buffer.clear();
+                midi.clear();
+                processor.processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
+
+    std::thread saver (
+        [&]
+        {
+            while (running)
+            {
+                host.pauseAudio();
+                auto* before = host.instance.get();
+
+                if (before != nullptr)
+                {
+                    juce::MemoryBlock state;
+                    before->getStateInformation (state);
+                }
+
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
+
+                if (host.instance.get() != before || host.activeInstance.load() != nullptr)
+                    ++overlaps;
+
+                host.resumeAudio();
+
+                juce::MemoryBlock blob;
+                processor.getStateInformation (blob);
+                ++sections;
                 std::this_thread::yield();
-                continue;
             }
-
-            buffer.clear();
-            midi.clear();
-            processor.processBlock (buffer, midi);
-            ++blocks;
-        }
-    });
-
-    std::thread saver ([&]
-    {
-        while (running)
-        {
-            host.pauseAudio();
-            auto* before = host.instance.get();
-
-            if (before != nullptr)
-            {
-                juce::MemoryBlock state;
-                before->getStateInformation (state);
-            }
-
-            std::this_thread::sleep_for (std::chrono::microseconds (50));
-
-            if (host.instance.get() != before || host.activeInstance.load() != nullptr)
-                ++overlaps;
-
-            host.resumeAudio();
-
-            juce::MemoryBlock blob;
-            processor.getStateInformation (blob);
-            ++sections;
-            std::this_thread::yield();
-        }
-    });
+        });
 
     for (int round = 0; round < 60; ++round)
     {
@@ -97,7 +99,7 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
         if (round % 7 == 6)
         {
             hostStopsAudio = true;
-            while (! audioStopped)
+            while (!audioStopped)
                 std::this_thread::yield();
 
             processor.releaseResources();
@@ -118,9 +120,14 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
     audio.join();
 
     // The saver may be waiting for the message thread's lock: keep the loop turning.
-    std::atomic<bool> saverDone { false };
-    std::thread joiner ([&] { saver.join(); saverDone = true; });
-    while (! saverDone)
+    std::atomic<bool> saverDone{false};
+    std::thread joiner (
+        [&]
+        {
+            saver.join();
+            saverDone = true;
+        });
+    while (!saverDone)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     joiner.join();
 

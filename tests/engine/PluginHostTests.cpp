@@ -62,11 +62,11 @@ TEST_F (PluginHostTest, TwoInFourOutPluginProcessesThroughTheScratchBuffer)
     EXPECT_GE (host.scratchBuffer.getNumSamples(), 256);
 
     juce::AudioBuffer<float> buffer (2, 256);
-    fill (buffer, { 0.2f, -0.4f });
+    fill (buffer, {0.2f, -0.4f});
     process (buffer);
 
     // Inputs are halved by the plug-in; its third and fourth outputs are computed and dropped.
-    expectLimited (buffer, { 0.1f, -0.2f });
+    expectLimited (buffer, {0.1f, -0.2f});
 }
 
 TEST_F (PluginHostTest, MonoHostBlockGetsTheFirstOutputOfAWidePlugin)
@@ -74,10 +74,10 @@ TEST_F (PluginHostTest, MonoHostBlockGetsTheFirstOutputOfAWidePlugin)
     prepareAndLoad ("KorvaneTestWide");
 
     juce::AudioBuffer<float> buffer (1, 256);
-    fill (buffer, { 0.6f });
+    fill (buffer, {0.6f});
     process (buffer);
 
-    expectLimited (buffer, { 0.3f });
+    expectLimited (buffer, {0.3f});
 }
 
 TEST_F (PluginHostTest, BlockLongerThanThePreparedSizeIsSilentOnTheScratchPath)
@@ -85,12 +85,12 @@ TEST_F (PluginHostTest, BlockLongerThanThePreparedSizeIsSilentOnTheScratchPath)
     prepareAndLoad ("KorvaneTestWide", 48000.0, 128);
 
     juce::AudioBuffer<float> longBlock (2, 512);
-    fill (longBlock, { 0.2f, 0.2f });
+    fill (longBlock, {0.2f, 0.2f});
     process (longBlock);
     EXPECT_EQ (longBlock.getMagnitude (0, 512), 0.0f);
 
     juce::AudioBuffer<float> normalBlock (2, 128);
-    fill (normalBlock, { 0.2f, 0.2f });
+    fill (normalBlock, {0.2f, 0.2f});
     process (normalBlock);
     EXPECT_GT (normalBlock.getMagnitude (0, 128), 0.05f) << "the next block of the prepared size is processed";
 }
@@ -103,13 +103,13 @@ TEST_F (PluginHostTest, ThrowingPluginGivesSilenceAndIsCalledAgainNextBlock)
     for (int block = 1; block <= 4; ++block)
     {
         juce::AudioBuffer<float> buffer (2, 256);
-        fill (buffer, { 0.3f, 0.3f });
+        fill (buffer, {0.3f, 0.3f});
         process (buffer);
 
         if (block % 2 == 1)
-            expectLimited (buffer, { 0.0f, 0.0f }, "throwing block");
+            expectLimited (buffer, {0.0f, 0.0f}, "throwing block");
         else
-            expectLimited (buffer, { 0.5f, 0.5f }, "next block");
+            expectLimited (buffer, {0.5f, 0.5f}, "next block");
     }
 }
 
@@ -118,15 +118,15 @@ TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
     prepareAndLoad ("KorvaneTestEffect");
 
     juce::AudioBuffer<float> buffer (2, 256);
-    fill (buffer, { 0.4f, 0.4f });
+    fill (buffer, {0.4f, 0.4f});
     process (buffer);
-    expectLimited (buffer, { 0.2f, 0.2f }, "before the release");
+    expectLimited (buffer, {0.2f, 0.2f}, "before the release");
 
     host.releaseResources();
     EXPECT_EQ (host.activeInstance.load(), nullptr);
     EXPECT_NE (host.instance, nullptr);
 
-    fill (buffer, { 0.4f, 0.4f });
+    fill (buffer, {0.4f, 0.4f});
     process (buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "a released plug-in is not processed";
 
@@ -134,9 +134,9 @@ TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
     reference.prepare (44100.0, 256, 2);
     EXPECT_EQ (host.activeInstance.load(), host.instance.get());
 
-    fill (buffer, { 0.4f, 0.4f });
+    fill (buffer, {0.4f, 0.4f});
     process (buffer);
-    expectLimited (buffer, { 0.2f, 0.2f }, "after preparing again");
+    expectLimited (buffer, {0.2f, 0.2f}, "after preparing again");
 }
 
 TEST_F (PluginHostTest, LoadingAFileWithoutPluginsNamesThePath)
@@ -198,7 +198,7 @@ TEST_F (PluginHostTest, AllNotesOffQueuesBothMessagesForEveryChannel)
         EXPECT_EQ (message.getChannel(), channel);
         EXPECT_EQ (expectAllNotesOff ? message.isAllNotesOff() : message.isAllSoundOff(), true);
         channel += expectAllNotesOff ? 0 : 1;
-        expectAllNotesOff = ! expectAllNotesOff;
+        expectAllNotesOff = !expectAllNotesOff;
         ++count;
     }
 

@@ -36,7 +36,7 @@ TEST (InstrumentProcessor, AnswersTheHostLikeAnInstrumentWithoutPrograms)
     EXPECT_EQ (processor.getLatencySamples(), 0);
 
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    for (int index : { -3, 0, 1, 99 })
+    for (int index : {-3, 0, 1, 99})
     {
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), 0);
@@ -58,14 +58,9 @@ TEST (InstrumentProcessor, SupportsMonoOrStereoOutputWhateverTheInput)
     };
 
     const Case cases[] = {
-        { makeLayout ({}, { stereo }), true },
-        { makeLayout ({}, { mono }), true },
-        { makeLayout ({ quad }, { stereo }), true },
-        { makeLayout ({ mono }, { stereo }), true },
-        { makeLayout ({}, { lcr }), false },
-        { makeLayout ({}, { quad }), false },
-        { makeLayout ({ stereo }, {}), false },
-        { makeLayout ({}, {}), false },
+        {makeLayout ({}, {stereo}), true},     {makeLayout ({}, {mono}), true}, {makeLayout ({quad}, {stereo}), true},
+        {makeLayout ({mono}, {stereo}), true}, {makeLayout ({}, {lcr}), false}, {makeLayout ({}, {quad}), false},
+        {makeLayout ({stereo}, {}), false},    {makeLayout ({}, {}), false},
     };
 
     KorvaneProcessor processor;

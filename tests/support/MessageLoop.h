@@ -10,7 +10,7 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int tim
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

@@ -22,10 +22,7 @@ public:
         setenv ("XDG_CACHE_HOME", (path + "/.cache").c_str(), 1);
     }
 
-    ~TemporaryHome()
-    {
-        juce::File (path).deleteRecursively();
-    }
+    ~TemporaryHome() { juce::File (path).deleteRecursively(); }
 
 private:
     std::string path;

@@ -14,7 +14,7 @@ juce::PluginDescription describe (const juce::String& bundleName, int index)
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, TestPaths::bundle (bundleName).getFullPathName());
 
-    if (! juce::isPositiveAndBelow (index, types.size()))
+    if (!juce::isPositiveAndBelow (index, types.size()))
     {
         ADD_FAILURE() << "no plug-in type " << index << " in " << bundleName;
         return {};
