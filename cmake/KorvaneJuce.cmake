@@ -28,6 +28,8 @@ foreach(module IN LISTS korvane_juce_modules)
     target_link_libraries(korvane_juce PUBLIC juce::${module})
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KorvaneJuceFixes.cmake)
+
 target_link_libraries(korvane_juce
     PUBLIC
         juce::juce_recommended_config_flags
