@@ -44,6 +44,18 @@ juce::String stateDataOf (const juce::MemoryBlock& blob)
     auto* state = xml != nullptr ? xml->getChildByName ("STATE") : nullptr;
     return state != nullptr ? state->getStringAttribute ("data") : juce::String();
 }
+
+/** Attached to one instance, it hears that instance's parameter changes and no other's. A new
+    instance may be given the address of the one deleted before it, so an address cannot tell
+    them apart. */
+class InstanceMarker final : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int parameterChanges = 0;
+};
 } // namespace
 
 TEST_F (HostedState, RoundTripRecreatesThePluginWithItsOwnState)
@@ -89,12 +101,19 @@ TEST_F (HostedState, RestoreRecreatesTheInstanceAndEmptiesTheHistory)
     const auto blob = save (processor);
     processor.mutationEngine.mutate (&instrument());
     ASSERT_FALSE (processor.mutationEngine.undoStack.empty());
-    const auto* before = processor.pluginHost.instance.get();
+    InstanceMarker marker;
+    instrument().addListener (&marker);
 
     restore (processor, blob);
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    EXPECT_NE (before, processor.pluginHost.instance.get());
+    marker.parameterChanges = 0;
+    instrument().getParameters()[0]->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (0, marker.parameterChanges) << "the instance from before the restore is still hosted";
+
+    if (marker.parameterChanges > 0)
+        instrument().removeListener (&marker);
+
     EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
     EXPECT_TRUE (processor.mutationEngine.redoStack.empty());
 }

@@ -4,6 +4,7 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,32 @@ void onHostThread (const std::function<void()>& work)
 void restoreFromHostThread (KorvaneProcessor& processor, const juce::MemoryBlock& blob)
 {
     std::thread thread ([&] { restore (processor, blob); });
+    thread.join();
+}
+
+/** A host thread releases and prepares the processor again at another rate, holding the message
+    thread still meanwhile, and the message loop turns only until it is done. The hosted plug-in
+    reports its new latency through a message to itself, which is still waiting afterwards. */
+void prepareAgainOnHostThreadLeavingThePluginsMessagesWaiting (KorvaneProcessor& processor)
+{
+    const TestPlugins::ScopedEnvironment latency ("KORVANE_TEST_LATENCY", "64");
+    std::atomic<bool> prepared{false};
+    std::thread thread (
+        [&]
+        {
+            const juce::MessageManagerLock messageThreadHeld;
+            processor.releaseResources();
+            processor.prepareToPlay (48000.0, 256);
+            prepared = true;
+        });
+
+    // One pass of the loop at a time, so that none starts after the host thread lets go.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) kLoopTimeoutMs;
+
+    while (!prepared && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+
+    EXPECT_TRUE (prepared.load());
     thread.join();
 }
 
@@ -142,12 +169,17 @@ TEST (StateThreading, SaveWhileARestoreIsPendingWritesWhatTheRestoreWillApply)
     processor.mutationEngine.intensity = 0.2f;
 
     restoreFromHostThread (processor, pendingBlob);
-    juce::MemoryBlock whilePending;
-    onHostThread ([&] { whilePending = save (processor); });
-    const auto fromHostThread = parse (whilePending);
+
+    // The message loop has not run since, so the restore is still waiting on the message thread.
+    ASSERT_EQ (0.2f, processor.mutationEngine.intensity);
     const auto onMessageThread = parse (save (processor));
 
-    for (const auto* written : {fromHostThread.get(), onMessageThread.get()})
+    // A host thread's save waits for the message thread, on which the restore may run first.
+    juce::MemoryBlock savedOnHostThread;
+    onHostThread ([&] { savedOnHostThread = save (processor); });
+    const auto fromHostThread = parse (savedOnHostThread);
+
+    for (const auto* written : {onMessageThread.get(), fromHostThread.get()})
     {
         ASSERT_NE (nullptr, written);
         EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), childTags (*written));
@@ -184,6 +216,44 @@ TEST (StateThreading, SaveWhileARestoreWithoutPluginIsPendingKeepsTheHostedState
     EXPECT_EQ (juce::String ("still hosted"), instrumentNote (*check.pluginHost.instance));
 
     flushMessageLoop();
+}
+
+// JUCE's event loop collects the callbacks of all ready file descriptors before it calls any of
+// them, so a posted restore that deletes the hosted plug-in may share its pass with the plug-in's
+// own descriptor, whenever the plug-in has messages of its own waiting. Here it always does.
+TEST (StateThreading, RestorePostedWhileTheHostedPluginHasMessagesWaitingIsApplied)
+{
+    struct Case
+    {
+        const char* name;
+        juce::PluginDescription description;
+        bool loads;
+    };
+
+    for (const auto& c : {Case{"the same plug-in again", instrumentDescription(), true},
+                          Case{"a plug-in that is not installed", missingPluginDescription(), false}})
+    {
+        SCOPED_TRACE (c.name);
+
+        auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
+        carried->addChildElement (c.description.createXml().release());
+        carried->createNewChildElement ("MUTATION")->setAttribute ("intensity", 0.3);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*carried, blob);
+
+        KorvaneProcessor processor;
+        ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+        int restored = 0;
+        processor.onStateRestored = [&restored] { ++restored; };
+
+        prepareAgainOnHostThreadLeavingThePluginsMessagesWaiting (processor);
+        restoreFromHostThread (processor, blob);
+        flushMessageLoop();
+
+        EXPECT_EQ (1, restored);
+        EXPECT_EQ (c.loads, processor.pluginHost.instance != nullptr);
+        EXPECT_EQ (0.3f, processor.mutationEngine.intensity);
+    }
 }
 
 TEST (StateThreading, RestorePostedForAProcessorThatIsGoneDoesNothing)
