@@ -92,6 +92,13 @@ void PluginHost::prepareHostedPlugin()
     if (instance == nullptr)
         return;
 
+    // JUCE's VST3 host skips a prepare whose rate and size it already has while the plug-in
+    // is active, and the details set just below would make any prepare look like that: a host
+    // that prepares again at a new rate without releasing first would leave the plug-in at the
+    // old one. Releasing it first makes the new settings reach it.
+    if (!juce::approximatelyEqual (instance->getSampleRate(), sampleRate) || instance->getBlockSize() != blockSize)
+        instance->releaseResources();
+
     instance->enableAllBuses();
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);

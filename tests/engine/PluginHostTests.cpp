@@ -139,6 +139,34 @@ TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
     expectLimited (buffer, {0.2f, 0.2f}, "after preparing again");
 }
 
+TEST_F (PluginHostTest, PreparingAgainAtANewRateWithoutAReleaseReachesThePlugin)
+{
+    prepareAndLoad ("KorvaneTestInstrument", 44100.0, 512);
+    host.prepare (96000.0, 512);
+
+    // The instrument plays 220 Hz at the rate it was last prepared with: about 9 sign changes
+    // in 2048 samples at 96 kHz, about 20 if it still thought the rate was 44.1 kHz.
+    int signChanges = 0;
+    float previous = 0.0f;
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        process (buffer);
+
+        for (int i = 0; block >= 4 && i < 512; ++i)
+        {
+            const auto sample = buffer.getSample (0, i);
+            signChanges += (sample > 0.0f) != (previous > 0.0f) ? 1 : 0;
+            previous = sample;
+        }
+    }
+
+    EXPECT_GE (signChanges, 7);
+    EXPECT_LE (signChanges, 11);
+    EXPECT_EQ (host.instance->getSampleRate(), 96000.0);
+}
+
 TEST_F (PluginHostTest, LoadingAFileWithoutPluginsNamesThePath)
 {
     host.prepare (44100.0, 256);
