@@ -43,21 +43,45 @@ void KorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     pluginHost.process (buffer, midi);
 }
 
-double KorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
-bool KorvaneProcessor::acceptsMidi() const { return true; }
-bool KorvaneProcessor::producesMidi() const { return false; }
-bool KorvaneProcessor::isMidiEffect() const { return false; }
+double KorvaneProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool KorvaneProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool KorvaneProcessor::producesMidi() const
+{
+    return false;
+}
+bool KorvaneProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* KorvaneProcessor::createEditor()
 {
     return new KorvaneEditor (*this);
 }
 
-bool KorvaneProcessor::hasEditor() const { return true; }
-int KorvaneProcessor::getNumPrograms() { return 1; }
-int KorvaneProcessor::getCurrentProgram() { return 0; }
+bool KorvaneProcessor::hasEditor() const
+{
+    return true;
+}
+int KorvaneProcessor::getNumPrograms()
+{
+    return 1;
+}
+int KorvaneProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void KorvaneProcessor::setCurrentProgram (int) {}
-const juce::String KorvaneProcessor::getProgramName (int) { return {}; }
+const juce::String KorvaneProcessor::getProgramName (int)
+{
+    return {};
+}
 void KorvaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
