@@ -73,8 +73,8 @@ void fillLinear (juce::Graphics& g, const juce::Path& path, juce::Colour from, j
 } // namespace
 
 DiceButton::DiceButton()
+    : RollingDie (800)
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
     bodyColour = juce::Colour (0xff3a2056);
     pipColour = juce::Colour (0xffe9defb);
     rebuildDrawables();
@@ -91,23 +91,8 @@ void DiceButton::rebuildDrawables()
     }
 }
 
-void DiceButton::mouseEnter (const juce::MouseEvent&)
+void DiceButton::rollStarting()
 {
-    hovering = true;
-    repaint();
-}
-
-void DiceButton::mouseExit (const juce::MouseEvent&)
-{
-    hovering = false;
-    repaint();
-}
-
-void DiceButton::mouseDown (const juce::MouseEvent&)
-{
-    if (!isEnabled())
-        return;
-
     auto next = face;
 
     while (next == face)
@@ -117,37 +102,6 @@ void DiceButton::mouseDown (const juce::MouseEvent&)
 
     if (onRollStart)
         onRollStart();
-
-    // The start is taken after the callback, so a slow callback delays the animation but does
-    // not shorten it.
-    rolling = true;
-    rollStartMs = clock();
-    startTimerHz (60);
-    repaint();
-}
-
-void DiceButton::lookAndFeelChanged()
-{
-    repaint();
-}
-
-void DiceButton::timerCallback()
-{
-    if (clock() - rollStartMs >= rollLengthMs)
-    {
-        rolling = false;
-        stopTimer();
-
-        if (onRollEnd)
-            onRollEnd();
-    }
-
-    repaint();
-}
-
-juce::String DiceButton::getTooltip()
-{
-    return tooltip;
 }
 
 void DiceButton::paint (juce::Graphics& g)
@@ -157,9 +111,7 @@ void DiceButton::paint (juce::Graphics& g)
     if (bounds.getWidth() <= 0.0f || bounds.getHeight() <= 0.0f)
         return;
 
-    const auto pose = DiceBounce::poseFor (rolling, DiceBounce::progressOf (rollStartMs, clock(), rollLengthMs),
-                                           hovering, isEnabled());
-    const auto transform = DiceBounce::transformFor (bounds, pose, !use3D);
+    const auto transform = DiceBounce::transformFor (bounds, currentPose(), !use3D);
 
     if (use3D)
     {

@@ -4,59 +4,12 @@
 #include "ui/MonoLookAndFeel.h"
 
 TextDiceButton::TextDiceButton (const juce::String& label)
-    : labelText (label)
+    : RollingDie (600)
+    , labelText (label)
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 TextDiceButton::~TextDiceButton() = default;
-
-void TextDiceButton::mouseEnter (const juce::MouseEvent&)
-{
-    hovering = true;
-    repaint();
-}
-
-void TextDiceButton::mouseExit (const juce::MouseEvent&)
-{
-    hovering = false;
-    repaint();
-}
-
-void TextDiceButton::mouseDown (const juce::MouseEvent&)
-{
-    if (!isEnabled())
-        return;
-
-    rolling = true;
-    rollStartMs = clock();
-    startTimerHz (60);
-    repaint();
-}
-
-void TextDiceButton::lookAndFeelChanged()
-{
-    repaint();
-}
-
-void TextDiceButton::timerCallback()
-{
-    if (clock() - rollStartMs >= rollLengthMs)
-    {
-        rolling = false;
-        stopTimer();
-
-        if (onRollEnd)
-            onRollEnd();
-    }
-
-    repaint();
-}
-
-juce::String TextDiceButton::getTooltip()
-{
-    return tooltip;
-}
 
 void TextDiceButton::paint (juce::Graphics& g)
 {
@@ -66,11 +19,8 @@ void TextDiceButton::paint (juce::Graphics& g)
         return;
 
     const auto enabled = isEnabled();
-    const auto pose =
-        DiceBounce::poseFor (rolling, DiceBounce::progressOf (rollStartMs, clock(), rollLengthMs), hovering, enabled);
-
     juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (DiceBounce::transformFor (bounds, pose, true));
+    g.addTransform (DiceBounce::transformFor (bounds, currentPose(), true));
 
     auto& lf = getMonoLF();
     const auto s = lf.getAppSurface();
