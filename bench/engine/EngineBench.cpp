@@ -1,3 +1,4 @@
+#include "TimesReporter.h"
 #include "engine/KorvaneProcessor.h"
 #include "support/PlainProcessor.h"
 
@@ -52,6 +53,12 @@ void limiterOnly (benchmark::State& state)
     SafetyLimiter limiter;
     limiter.prepare (48000.0, blockSize, 2);
     juce::AudioBuffer<float> buffer (2, blockSize);
+
+    // As in the processor's block: denormals flushed, and a signal like the instrument's.
+    const juce::ScopedNoDenormals noDenormals;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, 0.25f * std::sin ((float) i * 0.03f));
 
     for (auto _ : state)
     {
@@ -119,43 +126,23 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
 
-    // Each run is also printed as the ratio hosted / direct per block size.
-    struct RatioReporter : benchmark::ConsoleReporter
-    {
-        std::map<std::string, double> times;
-
-        void ReportRuns (const std::vector<Run>& runs) override
+    TimesReporter reporter (
+        [] (const TimesReporter::Times& times)
         {
-            ConsoleReporter::ReportRuns (runs);
-            // The fastest repetition (or the median, when only aggregates are reported): the one
-            // least disturbed by the rest of the machine.
-            for (const auto& run : runs)
+            const auto timeOf = [&times] (const std::string& name)
+            { return times.count (name) != 0 ? times.at (name) : 0.0; };
+
+            for (const std::string size : {"64", "512"})
             {
-                const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+                const auto direct = timeOf ("directInstrument/" + size);
+                const auto hosted = timeOf ("hostedInstrument/" + size);
+                const auto limiter = timeOf ("limiterOnly/" + size);
 
-                if (!usable)
-                    continue;
-
-                const auto key = run.run_name.function_name + "/" + run.run_name.args;
-                const auto time = run.GetAdjustedRealTime();
-                times[key] = times.count (key) != 0 ? std::min (times[key], time) : time;
-            }
-        }
-
-        void Finalize() override
-        {
-            ConsoleReporter::Finalize();
-            for (const char* size : {"64", "512"})
-            {
-                const auto direct = times["directInstrument/" + std::string (size)];
-                const auto hosted = times["hostedInstrument/" + std::string (size)];
-                const auto limiter = times["limiterOnly/" + std::string (size)];
                 if (direct > 0.0)
-                    std::printf ("block %s: hosted/direct = %.3f, overhead beyond the limiter = %.3f us\n", size,
-                                 hosted / direct, hosted - direct - limiter);
+                    std::printf ("block %s: hosted/direct = %.3f, overhead beyond the limiter = %.3f us\n",
+                                 size.c_str(), hosted / direct, hosted - direct - limiter);
             }
-        }
-    } reporter;
+        });
 
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();

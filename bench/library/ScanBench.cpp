@@ -1,4 +1,6 @@
+#include "TimesReporter.h"
 #include "library/PluginDatabase.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -104,23 +106,6 @@ void scanWithFourWorkers (benchmark::State& state)
     benchRoot().deleteRecursively();
 }
 
-/** Keeps the scans away from the real home folder: the library writes its files there and
-    searches the user's plug-in folders. */
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        char pattern[] = "/tmp/korvane-bench-home-XXXXXX";
-        const char* created = mkdtemp (pattern);
-        path = created != nullptr ? created : "/tmp/korvane-bench-home";
-        setenv ("HOME", path.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
-    }
-
-    ~TemporaryHome() { juce::File (path).deleteRecursively(); }
-
-    std::string path;
-};
 } // namespace
 
 BENCHMARK (scanWithOneWorker)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
@@ -133,29 +118,16 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
 
     // Target: four workers scan sixteen bundles at least 3x as fast as one, given 4+ cores.
-    struct RatioReporter : benchmark::ConsoleReporter
-    {
-        std::map<std::string, double> times;
-
-        void ReportRuns (const std::vector<Run>& runs) override
+    TimesReporter reporter (
+        [] (const TimesReporter::Times& times)
         {
-            ConsoleReporter::ReportRuns (runs);
-
-            for (const auto& run : runs)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-
-        void Finalize() override
-        {
-            ConsoleReporter::Finalize();
-            const auto one = times["scanWithOneWorker/iterations:3/real_time"];
-            const auto four = times["scanWithFourWorkers/iterations:3/real_time"];
+            const auto one = times.count ("scanWithOneWorker") != 0 ? times.at ("scanWithOneWorker") : 0.0;
+            const auto four = times.count ("scanWithFourWorkers") != 0 ? times.at ("scanWithFourWorkers") : 0.0;
 
             if (four > 0.0)
                 std::printf ("16 bundles: 1 worker / 4 workers = %.2fx (target >= 3x on 4+ cores; %d cores here)\n",
                              one / four, juce::SystemStats::getNumCpus());
-        }
-    } reporter;
+        });
 
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
