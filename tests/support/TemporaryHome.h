@@ -12,9 +12,9 @@ class TemporaryHome
 public:
     TemporaryHome()
     {
-        char pattern[] = "/tmp/korvane-home-XXXXXX";
+        char pattern[] = "/tmp/korvane-test-home-XXXXXX";
         const char* created = mkdtemp (pattern);
-        path = created != nullptr ? created : "/tmp/korvane-home";
+        path = created != nullptr ? created : "/tmp/korvane-test-home";
 
         setenv ("HOME", path.c_str(), 1);
         setenv ("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
