@@ -5,6 +5,7 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/PlainProcessor.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
@@ -215,23 +216,12 @@ namespace
 {
 /** JUCE's VST3 host always hands out a non-empty state, so a plug-in with nothing to save
     can only be an in-process one. */
-class StatelessPlugin final : public juce::AudioPluginInstance
+class StatelessPlugin final : public PlainProcessor<juce::AudioPluginInstance>
 {
 public:
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
     const juce::String getName() const override { return "Stateless"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+}; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
