@@ -221,10 +221,6 @@ class StatelessPlugin final : public PlainProcessor<juce::AudioPluginInstance>
 public:
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
     const juce::String getName() const override { return "Stateless"; }
-}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 } // namespace
 
