@@ -95,23 +95,24 @@ TEST (EffectProcessor, PassesDryInputWhileTheAudioPathIsPaused)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
+    // What a block of the given input must become: the given hosted output, then the limiter.
     SafetyLimiter reference;
     reference.prepare (48000.0, 256, 2);
-    juce::AudioBuffer<float> expected (2, 256);
+    const auto expectBlock = [&] (float input, float hostedOutput, const char* what)
+    {
+        juce::AudioBuffer<float> expected (2, 256);
+        fill (buffer, input);
+        fill (expected, hostedOutput);
+        processor.processBlock (buffer, midi);
+        reference.process (expected.getArrayOfWritePointers(), 2, 256);
+        EXPECT_NEAR (buffer.getSample (0, 255), expected.getSample (0, 255), 1.0e-5f) << what;
+    };
 
-    fill (buffer, 0.1f);
-    processor.processBlock (buffer, midi);
-    fill (expected, 0.05f);
-    reference.process (expected.getArrayOfWritePointers(), 2, 256);
-    EXPECT_NEAR (buffer.getSample (0, 255), expected.getSample (0, 255), 1.0e-5f) << "halved by the hosted effect";
+    expectBlock (0.1f, 0.05f, "halved by the hosted effect");
 
     // A pausing section, as a host's save or a load does; the audio thread keeps going.
     processor.pluginHost.pauseAudio();
-    fill (buffer, 0.1f);
-    processor.processBlock (buffer, midi);
-    fill (expected, 0.1f);
-    reference.process (expected.getArrayOfWritePointers(), 2, 256);
-    EXPECT_NEAR (buffer.getSample (0, 255), expected.getSample (0, 255), 1.0e-5f) << "dry while paused";
+    expectBlock (0.1f, 0.1f, "dry while paused");
     processor.pluginHost.resumeAudio();
 }
 } // namespace
