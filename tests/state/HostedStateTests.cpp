@@ -200,12 +200,7 @@ TEST_F (HostedState, RestoreOfAMissingPluginKeepsItsDataForLaterSaves)
 
 TEST_F (HostedState, RestoreOfAMissingPluginWithoutStateNamesItWithoutState)
 {
-    auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
-    carried->addChildElement (missingPluginDescription().createXml().release());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*carried, blob);
-
-    restore (processor, blob);
+    restore (processor, blobNamingMissingPlugin());
 
     EXPECT_EQ (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
@@ -323,12 +318,7 @@ TEST_F (HostedStateWithWindow, EditorGoesBeforeItsInstanceAndTheWindowTakesTheRe
 
 TEST_F (HostedStateWithWindow, FailedRestoreLeavesTheWindowWithoutEditor)
 {
-    auto carried = std::make_unique<juce::XmlElement> ("KORVANE");
-    carried->addChildElement (missingPluginDescription().createXml().release());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (*carried, blob);
-
-    restore (processor, blob);
+    restore (processor, blobNamingMissingPlugin());
 
     EXPECT_EQ (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (nullptr, window->getHostedEditor());

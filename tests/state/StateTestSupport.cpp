@@ -99,6 +99,15 @@ juce::PluginDescription missingPluginDescription()
     return description;
 }
 
+juce::MemoryBlock blobNamingMissingPlugin()
+{
+    juce::XmlElement root ("KORVANE");
+    root.addChildElement (missingPluginDescription().createXml().release());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+    return blob;
+}
+
 bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description)
 {
     juce::String errorText;

@@ -34,6 +34,9 @@ juce::PluginDescription instrumentDescription();
 /** The test instrument's description moved to a path where nothing is installed. */
 juce::PluginDescription missingPluginDescription();
 
+/** A blob that names only the plug-in of missingPluginDescription(): no state, no values. */
+juce::MemoryBlock blobNamingMissingPlugin();
+
 /** Loads a plug-in and records it as the main window does after a successful load. */
 bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description);
 
