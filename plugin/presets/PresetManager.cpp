@@ -2,6 +2,8 @@
 
 #include "edition/Edition.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr const char* kProductPath = "Library/Audio/Presets/Quorvel/Korvane";
@@ -107,6 +109,24 @@ std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, co
         return {};
 
     return xml;
+}
+
+/** JUCE reads "nan" and "inf" as numbers, and a huge number narrows to an infinite float. NaN
+    counts as 0, as any other text that is not a number reads; an infinity as the nearer end of
+    the range. Finite values stay as stored: whoever applies a preset clamps them. */
+float readIntensity (const juce::XmlElement& preset)
+{
+    const auto stored = preset.getDoubleAttribute ("intensity", 0.3);
+
+    if (std::isnan (stored))
+        return 0.0f;
+
+    const auto intensity = (float) stored;
+
+    if (std::isinf (intensity))
+        return intensity > 0.0f ? 1.0f : 0.0f;
+
+    return intensity;
 }
 
 bool splitFavoriteKey (const juce::String& key, juce::String& category, juce::String& name)
@@ -235,7 +255,7 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     out.category = xml->getStringAttribute ("category");
     out.pluginPath = xml->getStringAttribute ("pluginPath");
     out.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
-    out.intensity = (float) xml->getDoubleAttribute ("intensity", 0.3);
+    out.intensity = readIntensity (*xml);
     out.windowWidth = xml->getIntAttribute ("windowWidth", 0);
     out.windowHeight = xml->getIntAttribute ("windowHeight", 0);
     out.customColor = xml->getIntAttribute ("customColor", 0);
