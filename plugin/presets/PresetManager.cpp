@@ -55,8 +55,9 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
 
 /** Copies a legacy folder with everything in it, replacing files of the same names.
 
-    The tree is listed before anything is written, and links inside it are not followed: a
-    legacy folder that links back into the preset folder must not make the copy feed on itself.
+    The tree is listed before anything is written, and links inside it, to files or folders,
+    are skipped: a legacy folder that links back into the preset folder must not make the copy
+    feed on itself, and a planted link must not copy a file from elsewhere into the presets.
     Each failed copy is skipped; the rest still goes across. */
 void copyFolderContents (const juce::File& source, const juce::File& destination)
 {
@@ -67,6 +68,10 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
 
     for (const auto& entry : entries)
     {
+        // The listing does not descend into linked folders but still lists the links.
+        if (entry.isSymbolicLink())
+            continue;
+
         auto target = destination;
 
         for (const auto& part :
