@@ -139,7 +139,7 @@ PluginState KorvaneProcessor::stateToSave()
     PluginState state;
     state.description = loadedDescription;
     state.hasPlugin = hasLoadedDescription;
-    state.intensity = mutationEngine.intensity;
+    state.intensity = MutationEngine::limitIntensity (mutationEngine.intensity);
     state.lockedParams = mutationEngine.lockedParams;
     state.colour = uiColour;
     state.width = uiWidth;
@@ -152,7 +152,7 @@ PluginState KorvaneProcessor::stateToSave()
 
     for (const auto& restore : pending)
     {
-        state.intensity = PluginState::clampIntensity (restore.intensity);
+        state.intensity = MutationEngine::limitIntensity (restore.intensity);
         state.lockedParams = restore.lockedParams;
         state.colour = restore.colour;
         state.width = restore.width;
@@ -210,7 +210,7 @@ juce::String KorvaneProcessor::readHostedState (bool mayUseUnloadedState)
 
 void KorvaneProcessor::applyRestoredState (const PluginState& restore)
 {
-    mutationEngine.intensity = PluginState::clampIntensity (restore.intensity);
+    mutationEngine.intensity = MutationEngine::limitIntensity (restore.intensity);
     mutationEngine.lockedParams = restore.lockedParams;
     uiColour = restore.colour;
     uiWidth = restore.width;
