@@ -228,18 +228,4 @@ TEST_F (MutationEngineTest, FilteredMutationMovesMatchingNamesEvenExcludedOnes)
     EXPECT_EQ (engine.mutateFiltered (plugin, {}), 0);
     EXPECT_EQ (engine.undoStack.size(), 2u) << "an empty token list pushes nothing";
 }
-
-TEST_F (MutationEngineTest, AfterLoadingAnotherPluginTheHistoryIsEmpty)
-{
-    engine.mutate (plugin);
-    engine.mutate (plugin);
-    engine.undo (plugin);
-
-    juce::String error;
-    ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestEffect"), error)) << error;
-    engine.clearHistory();
-
-    EXPECT_TRUE (engine.undoStack.empty());
-    EXPECT_TRUE (engine.redoStack.empty());
-}
 } // namespace

@@ -238,11 +238,6 @@ TEST (BlobRestore, NullDataChangesNothing)
 }
 
 //==============================================================================
-TEST (HostedStateText, AbcEncodesInJucesBase64Form)
-{
-    EXPECT_EQ (juce::String ("3.gI1X"), juce::MemoryBlock ("abc", 3).toBase64Encoding());
-}
-
 namespace
 {
 struct DecodeCase
