@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -85,7 +86,14 @@ void SafetyLimiter::updateCoefficients (double sampleRate)
 
     // A release time as JUCE's ballistics filters read it: over it the envelope falls by
     // e^-2pi (about 55 dB), so any gain reduction the limiter meets in practice is gone.
-    releasePerSample = (float) std::exp (-2.0 * 3.14159265358979323846 * 1000.0 / (rate * release));
+    const auto perSample = std::exp (-2.0 * 3.14159265358979323846 * 1000.0 / (rate * release));
+    releasePerSample = (float) perSample;
+
+    for (int i = 0; i < kChunk; ++i)
+    {
+        decayFromStart[i] = (float) std::pow (perSample, i);
+        growthFromStart[i] = (float) std::pow (perSample, -i);
+    }
 }
 
 void SafetyLimiter::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -140,29 +148,38 @@ void SafetyLimiter::limit (float* const* channels, int numChannels, int numSampl
                 for (int i = 0; i < n; ++i)
                     peaks[i] = std::max (peaks[i], std::abs (x[start + i]));
 
-        float piecePeak = 0.0f;
+        int anyAbove = 0;
 
         for (int i = 0; i < n; ++i)
-            piecePeak = std::max (piecePeak, peaks[i]);
+            anyAbove |= peaks[i] > c ? 1 : 0;
 
         // An envelope at or below the ceiling gives unity gain and follows the peaks above it
         // exactly as 0 would, so such a piece is left as it is.
-        if (envelope <= c && piecePeak <= c)
+        if (envelope <= c && anyAbove == 0)
         {
             envelope = 0.0f;
             continue;
         }
 
-        // Instant attack: the envelope jumps to any higher peak; otherwise it decays.
-        auto env = envelope;
+        // Instant attack: the envelope jumps to any higher peak, otherwise it decays by
+        // releasePerSample a sample. Taken relative to the piece's start it is a running maximum
+        // of the peaks raised by the decay they have ahead of them, so the one step that must go
+        // sample by sample is a comparison.
+        for (int i = 0; i < n; ++i)
+            peaks[i] = std::min (peaks[i] * growthFromStart[i], std::numeric_limits<float>::max());
+
+        auto runningMax = envelope * releasePerSample;
 
         for (int i = 0; i < n; ++i)
         {
-            env = std::max (peaks[i], env * releasePerSample);
-            gains[i] = env;
+            runningMax = std::max (runningMax, peaks[i]);
+            gains[i] = runningMax;
         }
 
-        envelope = env <= c ? 0.0f : env;
+        for (int i = 0; i < n; ++i)
+            gains[i] *= decayFromStart[i];
+
+        envelope = gains[n - 1] <= c ? 0.0f : gains[n - 1];
 
         // c / c is exactly 1, so samples outside a reduction pass bit for bit.
         for (int i = 0; i < n; ++i)

@@ -30,16 +30,18 @@ public:
     float releaseMs = 50.0f;
 
 private:
-    void updateCoefficients (double sampleRate);
-    void releaseOver (int numSamples) noexcept;
-    void limit (float* const* channels, int numChannels, int numSamples) noexcept;
-
     // Limiting works through the block in pieces of this many frames, with their per-frame
     // peaks and gains on the stack.
     static constexpr int kChunk = 64;
 
+    void updateCoefficients (double sampleRate);
+    void releaseOver (int numSamples) noexcept;
+    void limit (float* const* channels, int numChannels, int numSamples) noexcept;
+
     float ceiling = 1.0f;
     float releasePerSample = 0.0f; // what the peak envelope is multiplied by each sample
+    float decayFromStart[kChunk];  // releasePerSample to the power of the index
+    float growthFromStart[kChunk]; // and its inverse
 
     // The peak envelope: above the ceiling while the gain is reduced, 0 once it is not.
     float envelope = 0.0f;
