@@ -25,9 +25,12 @@ const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEff
                                         "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
                                         "KorvaneTestMono"};
 
+// The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",      "KorvaneTestWide",
                                    "KorvaneTestThrowing",   "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
-                                   "KorvaneTestMono",       "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad"};
+                                   "KorvaneTestMono",       "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
+                                   "KorvaneTestChatty",     "KorvaneTestPrintsNul",   "KorvaneTestFloods",
+                                   "KorvaneTestForksHelper"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
