@@ -23,14 +23,14 @@ constexpr int kBlockSize = 256;
 // The fixtures that load and work; the crash and hang modules would take this process with them.
 const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
                                         "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
-                                        "KorvaneTestMono"};
+                                        "KorvaneTestMono",       "KorvaneTestLatency"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
-const char* const kAllBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",      "KorvaneTestWide",
-                                   "KorvaneTestThrowing",   "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
-                                   "KorvaneTestMono",       "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
-                                   "KorvaneTestChatty",     "KorvaneTestPrintsNul",   "KorvaneTestFloods",
-                                   "KorvaneTestForksHelper"};
+const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect",      "KorvaneTestWide",
+                                   "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
+                                   "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
+                                   "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
+                                   "KorvaneTestForksHelper", "KorvaneTestLatency"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -162,6 +162,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestNonFinite", "KorvaneTestNonFinite", false, 2, 2},
     {"KorvaneTestMono", "Korvane Test Mono Synth", true, 0, 1},
     {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
+    {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)
