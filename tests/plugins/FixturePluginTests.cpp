@@ -22,9 +22,11 @@ constexpr int kBlockSize = 256;
 const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect", "KorvaneTestWide",
                                         "KorvaneTestThrowing", "KorvaneTestTwoClasses"};
 
+// The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
                                    "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestCrashOnLoad",
-                                   "KorvaneTestHangOnLoad"};
+                                   "KorvaneTestHangOnLoad", "KorvaneTestChatty",     "KorvaneTestPrintsNul",
+                                   "KorvaneTestFloods",     "KorvaneTestForksHelper"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
