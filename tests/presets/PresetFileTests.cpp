@@ -252,6 +252,11 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
     const std::vector<LenientReadCase> cases{
         {"empty intensity reads as 0", "<KorvanePreset intensity=\"\"/>", 0.0f, {}, {}},
         {"intensity that is no number reads as 0", "<KorvanePreset intensity=\"loud\"/>", 0.0f, {}, {}},
+        {"intensity nan reads as 0", "<KorvanePreset intensity=\"nan\"/>", 0.0f, {}, {}},
+        {"intensity inf reads as 1", "<KorvanePreset intensity=\"inf\"/>", 1.0f, {}, {}},
+        {"intensity -inf reads as 0", "<KorvanePreset intensity=\"-inf\"/>", 0.0f, {}, {}},
+        {"intensity beyond a float's range reads as 1", "<KorvanePreset intensity=\"1e300\"/>", 1.0f, {}, {}},
+        {"finite intensity outside 0 to 1 stays as stored", "<KorvanePreset intensity=\"1.5\"/>", 1.5f, {}, {}},
         {"other children are skipped, a lock without index is 0, duplicates stay",
          "<KorvanePreset><LockedParams><Param index=\"3\"/><Other index=\"9\"/><Param/><Param "
          "index=\"3\"/></LockedParams></KorvanePreset>",
