@@ -6,26 +6,27 @@ namespace
 {
 struct SanitizeCase
 {
+    const char* name;
     const char* text;
     const char* expected;
 };
 
 const SanitizeCase kSanitizeCases[] = {
-    {"Pad: Bright/2", "Pad_ Bright_2"},
-    {"..hidden", "hidden"},
-    {" _ abc", " abc"}, // trimmed before the underscore goes, so the blank leads
-    {"-_-", "untitled"},
-    {"", "untitled"},
-    {"   ", "untitled"},
-    {"%(x)-_", "%(x)-_"},
-    {"My.Preset", "My_Preset"},
-    {"A&B", "A_B"},
-    {"Pad.v2", "Pad_v2"},
-    {"../../etc", "etc"},
-    {"~root", "root"},
-    {"a\tb", "a_b"},
-    {"  Lead (30%)  ", "Lead (30%)"},
-    {"back\\slash", "back_slash"},
+    {"ColonAndSlash", "Pad: Bright/2", "Pad_ Bright_2"},
+    {"LeadingDots", "..hidden", "hidden"},
+    {"BlankBeforeUnderscore", " _ abc", " abc"}, // trimmed before the underscore goes, so the blank leads
+    {"OnlyPunctuation", "-_-", "untitled"},
+    {"Empty", "", "untitled"},
+    {"OnlyBlanks", "   ", "untitled"},
+    {"KeptSymbols", "%(x)-_", "%(x)-_"},
+    {"Dot", "My.Preset", "My_Preset"},
+    {"Ampersand", "A&B", "A_B"},
+    {"VersionDot", "Pad.v2", "Pad_v2"},
+    {"ParentFolders", "../../etc", "etc"},
+    {"Tilde", "~root", "root"},
+    {"Tab", "a\tb", "a_b"},
+    {"OuterBlanks", "  Lead (30%)  ", "Lead (30%)"},
+    {"Backslash", "back\\slash", "back_slash"},
 };
 
 class Sanitize : public ::testing::TestWithParam<SanitizeCase>
@@ -37,7 +38,8 @@ TEST_P (Sanitize, GivesTheFileSystemForm)
     EXPECT_EQ (PresetManager::sanitize (GetParam().text), juce::String (GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (PresetStore, Sanitize, ::testing::ValuesIn (kSanitizeCases));
+INSTANTIATE_TEST_SUITE_P (PresetStore, Sanitize, ::testing::ValuesIn (kSanitizeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 juce::StringArray attributeNames (const juce::XmlElement& element)
 {
