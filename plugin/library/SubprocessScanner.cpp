@@ -1,5 +1,7 @@
 #include "library/SubprocessScanner.h"
 
+#include "text/Utf8Text.h"
+
 #include <mutex>
 
 namespace
@@ -92,6 +94,24 @@ void endChild (juce::ChildProcess& child)
 
     child.kill();
     child.waitForProcessToFinish (kReapWaitMs);
+}
+
+/** Everything the child prints, until it ends or is killed, as bytes: JUCE's own reader
+    would make text of them unchecked. */
+juce::MemoryBlock readAllOutput (juce::ChildProcess& child)
+{
+    juce::MemoryOutputStream output;
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto numRead = child.readProcessOutput (buffer, (int) sizeof (buffer));
+
+        if (numRead <= 0)
+            return output.getMemoryBlock();
+
+        output.write (buffer, (size_t) numRead);
+    }
 }
 } // namespace
 
@@ -188,11 +208,13 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         return true;
     }
 
-    const auto output = child.readAllProcessOutput();
+    const auto output = readAllOutput (child);
     watchdog.dismiss();
     endChild (child);
 
-    const auto xml = output.isEmpty() ? nullptr : juce::XmlDocument::parse (output);
+    // Output that is not UTF-8 is no document: JUCE's parser must never see it.
+    const auto text = Utf8Text::fromBytes (output.getData(), output.getSize());
+    const auto xml = text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
     const bool isDocument = xml != nullptr && xml->getTagName() == "PLUGINS";
 
     // A child killed because the scan was cancelled says nothing about its plug-in: it is
