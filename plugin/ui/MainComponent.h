@@ -150,6 +150,10 @@ private:
     void updateUndoRedoButtons();
 
     // Presets (MainComponentPresets.cpp).
+    PresetManager::Preset getCurrentState();
+    void onPresetLoaded (const PresetManager::Preset& preset);
+    void applyWindowColour (juce::uint32 argb);
+    bool saveCurrentStateAs (const juce::String& category, const juce::String& name);
     void openPresetBrowser();
     void closePresetBrowser();
     void loadRandomFavoritePreset();

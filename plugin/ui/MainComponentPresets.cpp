@@ -1,10 +1,232 @@
 #include "ui/MainComponent.h"
 
 #include "engine/KorvaneProcessor.h"
+#include "presets/PresetBrowser.h"
+#include "presets/SavePresetDialog.h"
 #include "ui/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
 
-void MainComponent::openPresetBrowser() {}
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/** Message boxes here always get a callback: without one JUCE runs a blocking modal loop. */
+void showWarning (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([] (int) {}));
+}
+
+/** The name without a trailing " (NN%)", so that saving again does not pile up suffixes. */
+juce::String withoutIntensitySuffix (const juce::String& name)
+{
+    const auto open = name.lastIndexOf (" (");
+
+    if (open <= 0 || !name.endsWith (")"))
+        return name;
+
+    const auto inner = name.substring (open + 2, name.length() - 1);
+
+    if (!inner.endsWith ("%") || !inner.dropLastCharacters (1).containsOnly ("0123456789"))
+        return name;
+
+    return name.substring (0, open);
+}
+
+/** Rounds to the nearest integer, a half going to the even neighbour. */
+int roundHalfToEven (double value)
+{
+    const auto lower = std::floor (value);
+    const auto fraction = value - lower;
+    auto rounded = fraction > 0.5 ? lower + 1.0 : lower;
+
+    if (fraction == 0.5)
+        rounded = std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
+
+    return (int) rounded;
+}
+} // namespace
+
+PresetManager::Preset MainComponent::getCurrentState()
+{
+    PresetManager::Preset preset;
+    preset.category = pluginName;
+    preset.pluginPath = pluginPath;
+    preset.intensity = (float) intensityDragger.value / 100.0f;
+
+    const auto locked = parameterList.getLockedIndices();
+    preset.lockedParams.assign (locked.begin(), locked.end());
+
+    if (auto* instance = pluginHost->instance.get())
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+
+        if (state.getSize() > 0)
+            preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+    }
+
+    preset.windowWidth = getWidth();
+    preset.windowHeight = getHeight();
+    preset.customColor = (int) getMonoLF().customColour.getARGB();
+
+    if (!parameterList.customGrouping.empty())
+        preset.parameterGroups = parameterList.getCurrentGrouping();
+
+    return preset;
+}
+
+void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
+{
+    // Look the plug-in up before anything changes: a preset whose plug-in is unknown leaves the
+    // window as it was. A bundle that has moved is still found by its file name.
+    const auto types = pluginDatabase.knownList.getTypes();
+    const juce::PluginDescription* found = nullptr;
+
+    for (const auto& type : types)
+        if (type.fileOrIdentifier.equalsIgnoreCase (preset.pluginPath))
+        {
+            found = &type;
+            break;
+        }
+
+    if (found == nullptr)
+    {
+        const auto stem = juce::File (preset.pluginPath).getFileNameWithoutExtension();
+
+        for (const auto& type : types)
+            if (type.name.equalsIgnoreCase (stem) || type.descriptiveName.equalsIgnoreCase (stem))
+            {
+                found = &type;
+                break;
+            }
+    }
+
+    if (found == nullptr)
+    {
+        showWarning ("Preset Load Failed",
+                     "Plugin not found in scanned database:\n" + preset.pluginPath +
+                         "\n\nScan this plugin from the plugin browser first, then reload the preset.");
+        return;
+    }
+
+    const auto description = *found;
+    removePluginEditor();
+
+    juce::String errorText;
+    const auto loaded = pluginHost->loadPlugin (description, errorText);
+
+    // Snapshots point into the instance they were taken from, which is gone either way.
+    mutationEngine->clearHistory();
+
+    if (!loaded)
+    {
+        showWarning ("Plugin Load Failed", errorText);
+        updateUndoRedoButtons();
+        updateDesignSize();
+        return;
+    }
+
+    processor.loadedDescription = description;
+    processor.hasLoadedDescription = true;
+
+    pluginPath = preset.pluginPath;
+    pluginName = juce::File (description.fileOrIdentifier).getFileNameWithoutExtension();
+    presetName = preset.name;
+    presetCategory = preset.category;
+
+    auto* instance = pluginHost->instance.get();
+    juce::PluginDescription actual;
+    instance->fillInPluginDescription (actual);
+    pluginManufacturer = actual.manufacturerName;
+
+    intensityDragger.setValue (juce::jlimit (0.0, 100.0, (double) preset.intensity * 100.0),
+                               juce::dontSendNotification);
+    mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, preset.intensity);
+
+    pluginHost->pauseAudio();
+
+    if (preset.synthStateBase64.isNotEmpty())
+    {
+        // Text that is not Base64 leaves the plug-in in its default state; the rest still applies.
+        juce::MemoryOutputStream state (256);
+
+        if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64))
+            instance->setStateInformation (state.getData(), (int) state.getDataSize());
+    }
+
+    if (!preset.parameterGroups.empty())
+        parameterList.applyCustomGrouping (preset.parameterGroups);
+    else
+        parameterList.clearCustomGrouping();
+
+    parameterList.buildFromPlugin (instance);
+    parameterList.setLockedIndices (preset.lockedParams);
+    pluginHost->resumeAudio();
+
+    showPluginEditor();
+
+    if (preset.name.isNotEmpty())
+        statusLabel.setText ("Preset: " + preset.name + "  [" + pluginName + "]", juce::dontSendNotification);
+    else
+        statusLabel.setText ("Loaded: " + pluginName, juce::dontSendNotification);
+
+    mutateDice.setEnabled (true);
+    saveNewButton.setEnabled (true);
+    parameterList.refreshButton.setEnabled (true);
+    overwriteButton.setEnabled (preset.name.isNotEmpty());
+    updateUndoRedoButtons();
+
+    if (preset.customColor != 0)
+    {
+        applyWindowColour ((juce::uint32) preset.customColor);
+        repaint();
+    }
+}
+
+void MainComponent::applyWindowColour (juce::uint32 argb)
+{
+    auto& lf = getMonoLF();
+    lf.customColour = juce::Colour (argb);
+    lf.applyScheme();
+
+    // Setting the look and feel again makes every child take up the new scheme.
+    setLookAndFeel (nullptr);
+    setLookAndFeel (&lf);
+}
+
+void MainComponent::openPresetBrowser()
+{
+    closePresetBrowser();
+
+    const juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    auto browser = std::make_unique<PresetBrowser> (presetManager);
+    browser->onPresetChosen = [safeThis] (const PresetManager::Preset& chosen)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        // The browser goes with its call-out; keep what it chose.
+        const auto preset = chosen;
+        safeThis->closePresetBrowser();
+        safeThis->onPresetLoaded (preset);
+    };
+    browser->setSize (500, 400);
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (browser), presetsButton.getScreenBounds(), nullptr);
+    presetCallout = &box;
+
+    if (auto* peer = box.getPeer())
+        outsideClickMonitor = installOutsideClickMonitor (peer->getNativeHandle(),
+                                                          [safeThis]
+                                                          {
+                                                              if (safeThis != nullptr)
+                                                                  safeThis->closePresetBrowser();
+                                                          });
+}
 
 void MainComponent::closePresetBrowser()
 {
@@ -17,13 +239,107 @@ void MainComponent::closePresetBrowser()
     presetCallout = nullptr;
 }
 
-void MainComponent::loadRandomFavoritePreset() {}
+void MainComponent::loadRandomFavoritePreset()
+{
+    const auto favorites = presetManager.getAllFavorites();
 
-void MainComponent::loadRandomAllPreset() {}
+    if (favorites.isEmpty())
+    {
+        statusLabel.setText ("No favorites saved yet", juce::dontSendNotification);
+        return;
+    }
 
-void MainComponent::openSavePresetDialog() {}
+    const auto& chosen = favorites.getReference (juce::Random().nextInt (favorites.size()));
+    PresetManager::Preset preset;
 
-void MainComponent::overwritePresetClicked() {}
+    if (presetManager.loadPreset (chosen.category, chosen.name, preset))
+        onPresetLoaded (preset);
+}
+
+void MainComponent::loadRandomAllPreset()
+{
+    std::vector<std::pair<juce::String, juce::String>> all;
+
+    for (const auto& developer : presetManager.getCategories())
+        for (const auto& name : presetManager.getPresetsInCategory (developer))
+            all.emplace_back (developer, name);
+
+    if (all.empty())
+    {
+        statusLabel.setText ("No presets saved yet", juce::dontSendNotification);
+        return;
+    }
+
+    // Drawn over all presets at once, so a developer with many presets is not under-weighted.
+    const auto& chosen = all[(size_t) juce::Random().nextInt ((int) all.size())];
+    PresetManager::Preset preset;
+
+    if (presetManager.loadPreset (chosen.first, chosen.second, preset))
+        onPresetLoaded (preset);
+}
+
+void MainComponent::openSavePresetDialog()
+{
+    if (pluginName.isEmpty())
+        return;
+
+    const auto developer = pluginManufacturer.isNotEmpty() ? pluginManufacturer : pluginName;
+    const auto base = withoutIntensitySuffix (presetName.isNotEmpty() ? presetName : pluginName);
+    const auto name = base + " (" + juce::String (roundHalfToEven (intensityDragger.value)) + "%)";
+
+    const juce::Component::SafePointer<MainComponent> safeThis (this);
+    auto dialog = std::make_unique<SavePresetDialog> (presetManager, developer, name);
+    dialog->onSave = [safeThis] (const juce::String& chosenDeveloper, const juce::String& chosenName)
+    {
+        if (safeThis == nullptr || !safeThis->saveCurrentStateAs (chosenDeveloper, chosenName))
+            return;
+
+        safeThis->presetName = chosenName;
+        safeThis->presetCategory = chosenDeveloper;
+        safeThis->overwriteButton.setEnabled (true);
+    };
+
+    juce::CallOutBox::launchAsynchronously (std::move (dialog), saveNewButton.getScreenBounds(), nullptr);
+}
+
+bool MainComponent::saveCurrentStateAs (const juce::String& category, const juce::String& name)
+{
+    auto preset = getCurrentState();
+    preset.name = name;
+    preset.category = category;
+
+    if (!presetManager.savePreset (preset))
+    {
+        showWarning ("Save Failed", "Could not write preset file.");
+        return false;
+    }
+
+    statusLabel.setText ("Saved: " + name + "  [" + category + "]", juce::dontSendNotification);
+    return true;
+}
+
+void MainComponent::overwritePresetClicked()
+{
+    if (pluginHost->instance == nullptr || presetName.isEmpty() || presetCategory.isEmpty())
+        return;
+
+    // The answer acts on the preset named in the question, even if another is current by then.
+    const auto name = presetName;
+    const auto category = presetCategory;
+    const juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("Overwrite Preset")
+                                      .withMessage ("Overwrite \"" + name + "\"?")
+                                      .withButton ("Overwrite")
+                                      .withButton ("Cancel"),
+                                  [safeThis, name, category] (int result)
+                                  {
+                                      if (result == 1 && safeThis != nullptr)
+                                          safeThis->saveCurrentStateAs (category, name);
+                                  });
+}
 
 void MainComponent::commitPersistentState()
 {
@@ -46,13 +362,7 @@ void MainComponent::refreshFromProcessorState()
                                juce::dontSendNotification);
 
     if (processor.uiColour != 0)
-    {
-        auto& lf = getMonoLF();
-        lf.customColour = juce::Colour ((juce::uint32) processor.uiColour);
-        lf.applyScheme();
-        setLookAndFeel (nullptr);
-        setLookAndFeel (&lf);
-    }
+        applyWindowColour ((juce::uint32) processor.uiColour);
 
     if (auto* instance = pluginHost->instance.get())
     {

@@ -37,6 +37,15 @@ public:
     juce::AudioProcessorEditor* hostedEditor() { return window.hostedEditor.get(); }
     juce::Point<int> editorSize() const { return {window.editorWidth, window.editorHeight}; }
     bool initialSizePushed() const { return window.initialSizePushed; }
+    PluginDatabase& pluginDatabase() { return window.pluginDatabase; }
+    PresetManager& presetManager() { return window.presetManager; }
+    juce::String& presetName() { return window.presetName; }
+    juce::String& presetCategory() { return window.presetCategory; }
+    const juce::String& pluginPath() const { return window.pluginPath; }
+    const juce::String& pluginName() const { return window.pluginName; }
+    juce::CallOutBox* presetCallout() { return window.presetCallout.getComponent(); }
+    void* outsideClickMonitor() const { return window.outsideClickMonitor; }
+    void loadPreset (const PresetManager::Preset& preset) { window.onPresetLoaded (preset); }
 
     /** Shows the given editor as the hosted one, as showPluginEditor does with the editor of a
         hosted instance: for editor sizes no test plug-in has. */

@@ -1,0 +1,554 @@
+#include "MainWindowTestSupport.h"
+#include "presets/PresetBrowser.h"
+#include "presets/PresetPanelTestSupport.h"
+#include "presets/SavePresetDialog.h"
+
+#include <optional>
+
+namespace
+{
+using Panels = PresetPanelFixture;
+
+/** The main window on the desktop with a preset store in the temporary home; the test
+    instrument is in its plug-in library. */
+class MainWindowPresetTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (PresetStoreFixture::home().getFullPathName().startsWith ("/tmp/korvane-test-home"));
+        PresetStoreFixture::productFolder().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        Panels::closeEverything();
+        MainWindowTest::TearDown();
+    }
+
+    static juce::PluginDescription instrument() { return TestPlugins::describe ("KorvaneTestInstrument"); }
+
+    /** Opens the window on the desktop with the test instrument hosted and known to the library. */
+    void openWithInstrument()
+    {
+        ASSERT_TRUE (hostInstrument());
+        openEditor();
+        showOnDesktop();
+        access().pluginDatabase().knownList.addType (instrument());
+        Panels::focusTopWindow();
+    }
+
+    PresetManager::Preset presetFor (const juce::String& pluginPath)
+    {
+        PresetManager::Preset preset;
+        preset.name = "Glass";
+        preset.category = "Tester";
+        preset.pluginPath = pluginPath;
+        preset.intensity = 0.2f;
+        preset.lockedParams = {1, 3};
+        preset.customColor = (int) 0xff203040u;
+        return preset;
+    }
+
+    std::vector<float> hostedValues()
+    {
+        std::vector<float> values;
+
+        auto& instance = *processor.pluginHost.instance;
+
+        // The bypass that the VST3 wrapper adds is the host's switch, not part of the plug-in's state.
+        for (auto* parameter : instance.getParameters())
+            if (parameter != instance.getBypassParameter())
+                values.push_back (parameter->getValue());
+
+        return values;
+    }
+
+    /** Clicks the button and waits for the call-out it opens, with the panel inside. */
+    template <typename Panel>
+    Panel* openPanel (juce::Button& button)
+    {
+        button.triggerClick();
+        Panel* panel = nullptr;
+        runMessageLoopUntil (
+            [&]
+            {
+                if (auto* box = Panels::findOnDesktop<juce::CallOutBox>())
+                    panel = Panels::findChild<Panel> (*box);
+
+                return panel != nullptr;
+            },
+            3000);
+        Panels::focusTopWindow();
+        return panel;
+    }
+
+    static juce::TextEditor* nameField (SavePresetDialog& dialog)
+    {
+        return Panels::findChild<juce::TextEditor> (dialog);
+    }
+
+    static juce::String developerField (SavePresetDialog& dialog)
+    {
+        auto* box = Panels::findChild<juce::ComboBox> (dialog);
+        return box != nullptr ? box->getText() : juce::String();
+    }
+
+    /** Types the name into the save dialog and presses its Save button. */
+    void saveAs (const juce::String& name)
+    {
+        auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
+        ASSERT_NE (nullptr, dialog);
+        nameField (*dialog)->setText (name, false);
+        auto* save = Panels::button (*dialog, "Save");
+        ASSERT_NE (nullptr, save);
+        save->triggerClick();
+        Panels::settle();
+    }
+
+    /** Loads the saved preset "Glass" at intensity 20, turns the intensity to 64 and clicks
+        Overwrite; returns the question, or null when it did not come up. */
+    juce::AlertWindow* askToOverwrite()
+    {
+        openWithInstrument();
+
+        if (editor == nullptr || !access().presetManager().savePreset (presetFor (instrument().fileOrIdentifier)))
+            return nullptr;
+
+        access().loadPreset (presetFor (instrument().fileOrIdentifier));
+        access().intensityDragger().setValue (64.0, juce::sendNotification);
+        access().overwriteButton().triggerClick();
+        return Panels::waitForAlert();
+    }
+
+    static int numberOfCallOuts()
+    {
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i));
+                box != nullptr && box->isVisible())
+                ++count;
+
+        return count;
+    }
+};
+
+//==============================================================================
+struct SuffixCase
+{
+    const char* label;
+    const char* currentPreset;
+    double intensity;
+    const char* expected; // "@" stands for the hosted plug-in's name
+};
+
+class SaveSuggestionTest : public MainWindowPresetTest, public ::testing::WithParamInterface<SuffixCase>
+{
+};
+
+TEST_P (SaveSuggestionTest, SuggestsTheNameWithTheCurrentIntensity)
+{
+    openWithInstrument();
+    access().presetName() = GetParam().currentPreset;
+    access().intensityDragger().setValue (GetParam().intensity, juce::sendNotification);
+
+    auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
+    ASSERT_NE (nullptr, dialog);
+
+    const auto expected = juce::String (GetParam().expected).replace ("@", access().pluginName());
+    EXPECT_EQ (expected, nameField (*dialog)->getText());
+}
+
+INSTANTIATE_TEST_SUITE_P (Suffixes, SaveSuggestionTest,
+                          ::testing::Values (SuffixCase{"SuffixReplaced", "Lead (30%)", 45.0, "Lead (45%)"},
+                                             SuffixCase{"NonDigitsKept", "Lead (x%)", 45.0, "Lead (x%) (45%)"},
+                                             SuffixCase{"EmptyPercentCut", "Lead (%)", 45.0, "Lead (45%)"},
+                                             SuffixCase{"NoPercentKept", "Lead (30)", 45.0, "Lead (30) (45%)"},
+                                             SuffixCase{"OnlySuffixKept", "(30%)", 10.0, "(30%) (10%)"},
+                                             SuffixCase{"HalfDownToEven", "", 2.5, "@ (2%)"},
+                                             SuffixCase{"HalfUpToEven", "", 3.5, "@ (4%)"},
+                                             SuffixCase{"NearestAboveHalf", "", 44.6, "@ (45%)"}),
+                          [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (MainWindowPresetTest, SaveDialogSuggestsTheManufacturerAsDeveloper)
+{
+    openWithInstrument();
+    juce::PluginDescription actual;
+    processor.pluginHost.instance->fillInPluginDescription (actual);
+    ASSERT_TRUE (actual.manufacturerName.isNotEmpty());
+
+    auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
+    ASSERT_NE (nullptr, dialog);
+
+    EXPECT_EQ (actual.manufacturerName, developerField (*dialog));
+}
+
+TEST_F (MainWindowPresetTest, SaveDialogNeedsAHostedPlugin)
+{
+    openEditor();
+    showOnDesktop();
+
+    access().saveNewButton().setEnabled (true);
+    access().saveNewButton().triggerClick();
+    Panels::settle();
+
+    EXPECT_EQ (0, numberOfCallOuts());
+}
+
+TEST_F (MainWindowPresetTest, SavingOverAnExistingNameReplacesItWithoutAsking)
+{
+    openWithInstrument();
+    access().intensityDragger().setValue (20.0, juce::sendNotification);
+    saveAs ("Bright");
+    const auto developer = access().presetCategory();
+    ASSERT_TRUE (developer.isNotEmpty());
+
+    access().intensityDragger().setValue (70.0, juce::sendNotification);
+    access().parameterList().setLockedIndices ({2});
+    saveAs ("Bright");
+
+    EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
+    EXPECT_EQ ("Saved: Bright  [" + developer + "]", access().statusLabel().getText());
+    EXPECT_EQ (juce::StringArray ("Bright"), access().presetManager().getPresetsInCategory (developer));
+    PresetManager::Preset saved;
+    ASSERT_TRUE (access().presetManager().loadPreset (developer, "Bright", saved));
+    EXPECT_FLOAT_EQ (0.7f, saved.intensity);
+    EXPECT_EQ (std::vector<int>{2}, saved.lockedParams);
+    EXPECT_EQ (juce::String ("Bright"), access().presetName());
+    EXPECT_TRUE (access().overwriteButton().isEnabled());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, MovedBundleIsFoundByItsFileName)
+{
+    openWithInstrument();
+    const auto movedPath = "/Library/Audio/Plug-Ins/Gone/" + instrument().name + ".vst3";
+
+    access().loadPreset (presetFor (movedPath));
+
+    EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (movedPath, access().pluginPath());
+    EXPECT_EQ (juce::File (instrument().fileOrIdentifier).getFileNameWithoutExtension(), access().pluginName());
+    EXPECT_EQ ("Preset: Glass  [" + access().pluginName() + "]", access().statusLabel().getText());
+    EXPECT_EQ (instrument().fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+}
+
+TEST_F (MainWindowPresetTest, UnknownPluginLeavesTheWindowAsItWas)
+{
+    openWithInstrument();
+    auto* before = processor.pluginHost.instance.get();
+    const auto status = access().statusLabel().getText();
+
+    access().loadPreset (presetFor ("/nowhere/Unheard Of.vst3"));
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Preset Load Failed"), alert->getName());
+    EXPECT_EQ (juce::String ("Plugin not found in scanned database:\n/nowhere/Unheard Of.vst3\n\n"
+                             "Scan this plugin from the plugin browser first, then reload the preset."),
+               Panels::messageOf (*alert));
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (before, processor.pluginHost.instance.get());
+    EXPECT_EQ (status, access().statusLabel().getText());
+    EXPECT_TRUE (access().presetName().isEmpty());
+    EXPECT_NE (nullptr, access().hostedEditor());
+}
+
+TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
+{
+    openWithInstrument();
+    access().loadPreset (presetFor (instrument().fileOrIdentifier));
+    ASSERT_EQ (juce::String ("Glass"), access().presetName());
+    access().parameterList().onRandomizeGroup (juce::StringArray{""});
+    const auto status = access().statusLabel().getText();
+
+    auto missing = instrument();
+    missing.name = "Vanished";
+    missing.fileOrIdentifier = PresetStoreFixture::home().getChildFile ("Vanished.vst3").getFullPathName();
+    access().pluginDatabase().knownList.addType (missing);
+    access().loadPreset (presetFor (missing.fileOrIdentifier));
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
+    EXPECT_FALSE (access().undoButton().isEnabled());
+    EXPECT_EQ (960, window().designWidth);
+    EXPECT_EQ (540, window().designHeight);
+    EXPECT_EQ (status, access().statusLabel().getText());
+    EXPECT_EQ (juce::String ("Glass"), access().presetName());
+
+    // Still offered, but with nothing hosted there is nothing to overwrite with.
+    EXPECT_TRUE (access().overwriteButton().isEnabled());
+    access().overwriteButton().triggerClick();
+    Panels::settle();
+    EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
+}
+
+TEST_F (MainWindowPresetTest, StateTextThatIsNotBase64StillAppliesTheRest)
+{
+    openWithInstrument();
+    access().parameterList().onRandomizeGroup (juce::StringArray{""});
+    std::vector<float> defaults;
+    {
+        juce::String errorText;
+        auto fresh = processor.pluginHost.formatManager.createPluginInstance (instrument(), 44100.0, 512, errorText);
+        ASSERT_NE (nullptr, fresh) << errorText;
+
+        for (auto* parameter : fresh->getParameters())
+            if (parameter != fresh->getBypassParameter())
+                defaults.push_back (parameter->getValue());
+    }
+    auto preset = presetFor (instrument().fileOrIdentifier);
+    preset.synthStateBase64 = "%%% not base64 %%%";
+    const auto names = processor.pluginHost.instance->getParameters();
+    preset.parameterGroups = {{"Tone", "Body", names[0]->getName (64)}};
+
+    access().loadPreset (preset);
+
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (defaults, hostedValues());
+    EXPECT_FALSE (access().parameterList().customGrouping.empty());
+    EXPECT_EQ ((std::set<int>{1, 3}), access().parameterList().getLockedIndices());
+    EXPECT_NEAR (20.0, access().intensityDragger().value, 1.0e-4);
+    EXPECT_FLOAT_EQ (0.2f, processor.mutationEngine.intensity);
+    EXPECT_EQ (0xff203040u, getMonoLF().customColour.getARGB());
+    EXPECT_TRUE (access().overwriteButton().isEnabled());
+    EXPECT_TRUE (access().mutateDice().isEnabled());
+
+    // A preset without a grouping and without a name returns to the default grouping.
+    auto plain = presetFor (instrument().fileOrIdentifier);
+    plain.name = {};
+    plain.customColor = 0;
+    access().loadPreset (plain);
+
+    EXPECT_TRUE (access().parameterList().customGrouping.empty());
+    EXPECT_EQ ("Loaded: " + access().pluginName(), access().statusLabel().getText());
+    EXPECT_FALSE (access().overwriteButton().isEnabled());
+    EXPECT_EQ (0xff203040u, getMonoLF().customColour.getARGB());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, RandomDiceWithoutPresetsSaySo)
+{
+    openEditor();
+
+    access().favDice().onRollEnd();
+    EXPECT_EQ (juce::String ("No favorites saved yet"), access().statusLabel().getText());
+
+    access().allDice().onRollEnd();
+    EXPECT_EQ (juce::String ("No presets saved yet"), access().statusLabel().getText());
+}
+
+TEST_F (MainWindowPresetTest, FavouriteDieSkipsFavouritesWhoseFileIsGone)
+{
+    openWithInstrument();
+    auto& store = access().presetManager();
+    ASSERT_TRUE (store.savePreset (presetFor (instrument().fileOrIdentifier)));
+    store.setFavorite ("Tester", "Glass", true);
+    ASSERT_TRUE (store.presetFile ("Tester", "Glass").deleteFile());
+
+    access().favDice().onRollEnd();
+
+    EXPECT_EQ (juce::String ("No favorites saved yet"), access().statusLabel().getText());
+}
+
+TEST_F (MainWindowPresetTest, DiceLoadSavedPresets)
+{
+    openWithInstrument();
+    auto& store = access().presetManager();
+    ASSERT_TRUE (store.savePreset (presetFor (instrument().fileOrIdentifier)));
+    store.setFavorite ("Tester", "Glass", true);
+
+    access().favDice().onRollEnd();
+    EXPECT_EQ ("Preset: Glass  [" + access().pluginName() + "]", access().statusLabel().getText());
+
+    access().presetName() = {};
+    access().allDice().onRollEnd();
+    EXPECT_EQ (juce::String ("Glass"), access().presetName());
+    EXPECT_EQ (juce::String ("Tester"), access().presetCategory());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, OverwriteWritesUnderTheNameInTheQuestion)
+{
+    auto* alert = askToOverwrite();
+    ASSERT_NE (nullptr, alert);
+    auto& store = access().presetManager();
+    EXPECT_EQ (juce::String ("Overwrite Preset"), alert->getName());
+    EXPECT_EQ (juce::String ("Overwrite \"Glass\"?"), Panels::messageOf (*alert));
+    EXPECT_EQ (juce::StringArray ("Overwrite", "Cancel"), Panels::buttonsOf (*alert));
+
+    // Another preset becomes current while the question is open.
+    access().presetName() = "Other";
+    access().presetCategory() = "Elsewhere";
+    EXPECT_TRUE (Panels::answer (*alert, "Overwrite"));
+
+    PresetManager::Preset saved;
+    ASSERT_TRUE (store.loadPreset ("Tester", "Glass", saved));
+    EXPECT_FLOAT_EQ (0.64f, saved.intensity);
+    EXPECT_TRUE (store.getPresetsInCategory ("Elsewhere").isEmpty());
+    EXPECT_EQ (juce::String ("Saved: Glass  [Tester]"), access().statusLabel().getText());
+}
+
+TEST_F (MainWindowPresetTest, OverwriteCancelledWritesNothing)
+{
+    auto* alert = askToOverwrite();
+    ASSERT_NE (nullptr, alert);
+    auto& store = access().presetManager();
+    EXPECT_TRUE (Panels::answer (*alert, "Cancel"));
+
+    PresetManager::Preset saved;
+    ASSERT_TRUE (store.loadPreset ("Tester", "Glass", saved));
+    EXPECT_FLOAT_EQ (0.2f, saved.intensity);
+}
+
+TEST_F (MainWindowPresetTest, OverwriteAnsweredAfterTheWindowClosedDoesNothing)
+{
+    auto* alert = askToOverwrite();
+    ASSERT_NE (nullptr, alert);
+    const auto file = access().presetManager().presetFile ("Tester", "Glass");
+    const auto before = file.loadFileAsString();
+    editor.reset();
+    EXPECT_TRUE (Panels::answer (*alert, "Overwrite"));
+
+    EXPECT_EQ (before, file.loadFileAsString());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, OpeningTheBrowserTwiceLeavesOneCallOutAndOneMonitor)
+{
+    openWithInstrument();
+
+    ASSERT_NE (nullptr, openPanel<PresetBrowser> (access().presetsButton()));
+    auto* first = access().presetCallout();
+    ASSERT_NE (nullptr, first);
+    ASSERT_NE (nullptr, access().outsideClickMonitor());
+
+    ASSERT_NE (nullptr, openPanel<PresetBrowser> (access().presetsButton()));
+    Panels::settle();
+    auto* second = access().presetCallout();
+    ASSERT_NE (nullptr, second);
+    EXPECT_NE (first, second);
+    EXPECT_EQ (1, numberOfCallOuts());
+    EXPECT_NE (nullptr, access().outsideClickMonitor());
+
+    // A monitor left from the first box would take a click into the second for an outside one.
+    auto* peer = second->getPeer();
+    ASSERT_NE (nullptr, peer);
+    const auto inside = second->getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inside,
+                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inside, juce::ModifierKeys(), 0.0f, 0.0f,
+                            now + 10);
+    Panels::settle();
+
+    EXPECT_EQ (second, access().presetCallout());
+    EXPECT_EQ (1, numberOfCallOuts());
+}
+
+TEST_F (MainWindowPresetTest, ClosingTheWindowEndsTheOpenBrowser)
+{
+    openWithInstrument();
+    auto* browser = openPanel<PresetBrowser> (access().presetsButton());
+    ASSERT_NE (nullptr, browser);
+    juce::Component::SafePointer<juce::CallOutBox> box (access().presetCallout());
+    const auto chosen = browser->onPresetChosen;
+    auto* hosted = processor.pluginHost.instance.get();
+
+    editor.reset();
+    runMessageLoopUntil ([&] { return box == nullptr; }, 3000);
+
+    EXPECT_EQ (nullptr, box.getComponent());
+    EXPECT_EQ (0, numberOfCallOuts());
+
+    // A choice arriving now reaches no window and loads nothing.
+    chosen (presetFor (instrument().fileOrIdentifier));
+    Panels::settle();
+    EXPECT_EQ (hosted, processor.pluginHost.instance.get());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
+{
+    openWithInstrument();
+    access().presetName() = "Kept";
+    KorvaneProcessor source;
+    {
+        juce::String errorText;
+        ASSERT_TRUE (source.pluginHost.loadPlugin (instrument(), errorText));
+        source.loadedDescription = instrument();
+        source.hasLoadedDescription = true;
+        source.mutationEngine.intensity = 0.35f;
+        source.mutationEngine.lockedParams = {0, 4};
+        source.uiColour = (juce::int32) 0xff403010u;
+        source.pluginHost.instance->getParameters()[2]->setValue (0.125f);
+    }
+    const auto blob = save (source);
+
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return access().parameterList().getLockedIndices().count (4) == 1; }));
+    Panels::settle();
+
+    EXPECT_NEAR (35.0, access().intensityDragger().value, 1.0e-4);
+    EXPECT_EQ ((std::set<int>{0, 4}), access().parameterList().getLockedIndices());
+    EXPECT_EQ (0xff403010u, getMonoLF().customColour.getARGB());
+    EXPECT_FLOAT_EQ (0.125f, processor.pluginHost.instance->getParameters()[2]->getValue());
+    ASSERT_NE (nullptr, access().hostedEditor());
+    EXPECT_EQ (processor.pluginHost.instance.get(), access().hostedEditor()->getAudioProcessor());
+    EXPECT_EQ ("Loaded: " + processor.pluginHost.instance->getName(), access().statusLabel().getText());
+    EXPECT_EQ (juce::String ("Kept"), access().presetName());
+}
+
+//==============================================================================
+TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
+{
+    openWithInstrument();
+    access().parameterList().onRandomizeGroup (juce::StringArray{""});
+    access().parameterList().setLockedIndices ({1, 5});
+    access().intensityDragger().setValue (37.0, juce::sendNotification);
+    window().setCustomColour (0xff506070);
+    const auto valuesAtSave = hostedValues();
+    saveAs ("Round Trip");
+    const auto developer = access().presetCategory();
+    ASSERT_EQ (juce::String ("Saved: Round Trip  [" + developer + "]"), access().statusLabel().getText());
+
+    // Something else entirely in between.
+    const auto effect = TestPlugins::describe ("KorvaneTestEffect");
+    access().pluginDatabase().knownList.addType (effect);
+    PresetManager::Preset other;
+    other.pluginPath = effect.fileOrIdentifier;
+    access().loadPreset (other);
+    ASSERT_EQ (effect.name, processor.pluginHost.instance->getName());
+    access().intensityDragger().setValue (5.0, juce::sendNotification);
+    window().setCustomColour (0xff101010);
+
+    auto* browser = openPanel<PresetBrowser> (access().presetsButton());
+    ASSERT_NE (nullptr, browser);
+    browser->selectDeveloper (developer);
+    auto* presets =
+        Panels::findChild<juce::ListBox> (*browser, [] (juce::ListBox& list) { return list.getName() == "presets"; });
+    ASSERT_NE (nullptr, presets);
+    ASSERT_EQ (1, presets->getListBoxModel()->getNumRows());
+    presets->selectRow (0);
+    Panels::button (*browser, "Load")->triggerClick();
+    Panels::settle();
+
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (instrument().name, processor.pluginHost.instance->getName());
+    EXPECT_EQ (valuesAtSave, hostedValues());
+    EXPECT_EQ ((std::set<int>{1, 5}), access().parameterList().getLockedIndices());
+    EXPECT_NEAR (37.0, access().intensityDragger().value, 1.0e-4);
+    EXPECT_FLOAT_EQ (0.37f, processor.mutationEngine.intensity);
+    EXPECT_EQ (0xff506070u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (juce::String ("Preset: Round Trip  [" + access().pluginName() + "]"), access().statusLabel().getText());
+    EXPECT_EQ (0, numberOfCallOuts());
+    EXPECT_EQ (nullptr, access().outsideClickMonitor());
+}
+} // namespace
