@@ -13,7 +13,7 @@ as_root() {
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev xz-utils ca-certificates
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth woff2 fonts-league-spartan
 )
