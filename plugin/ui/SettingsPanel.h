@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ColourSwatchButton.h"
 #include "ui/MonoLookAndFeel.h"
 #include "ui/PipetteButton.h"
 #include "ui/SettingsPanelContent.h"
@@ -55,7 +56,7 @@ private:
     SettingsPanelContent content;
     juce::Viewport viewport;
     juce::Label colourLabel;
-    juce::TextButton swatchButton;
+    ColourSwatchButton swatchButton;
     juce::TextEditor hexEditor;
     juce::TextButton pasteButton{"Paste"};
     PipetteButton pipetteButton;

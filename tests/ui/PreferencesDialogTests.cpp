@@ -204,8 +204,7 @@ TEST_F (PreferencesDialogTest, ClickInTheColourSelectorKeepsTheDialogOpen)
         for (auto* c : panelSeen->getChildren())
             if (auto* viewport = dynamic_cast<juce::Viewport*> (c))
                 for (auto* control : viewport->getViewedComponent()->getChildren())
-                    if (auto* button = dynamic_cast<juce::TextButton*> (control);
-                        button != nullptr && button->getButtonText().isEmpty())
+                    if (auto* button = dynamic_cast<ColourSwatchButton*> (control))
                         return button;
         return nullptr;
     }();

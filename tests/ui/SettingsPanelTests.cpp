@@ -19,7 +19,7 @@ public:
     }
 
     juce::Label& colourLabel() { return panel.colourLabel; }
-    juce::TextButton& swatchButton() { return panel.swatchButton; }
+    ColourSwatchButton& swatchButton() { return panel.swatchButton; }
     juce::TextEditor& hexEditor() { return panel.hexEditor; }
     juce::TextButton& pasteButton() { return panel.pasteButton; }
     PipetteButton& pipetteButton() { return panel.pipetteButton; }
@@ -327,7 +327,7 @@ TEST_F (SettingsPanelTest, SelectorOutlivingThePanelReachesNothing)
 }
 
 //==============================================================================
-TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColour)
+TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColourAndTheSwatchShowsItsOwn)
 {
     getMonoLF().customColour = juce::Colour (0xff204060);
     getMonoLF().applyScheme();
@@ -339,6 +339,12 @@ TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColour)
 
     // Panel background, well below the controls.
     EXPECT_EQ (juce::Colour (0xff204060), at ({20.0f, 200.0f}));
+
+    // The swatch shows the panel's colour, not the theme's surface.
+    panel->applyColor (juce::Colour (0xffe0c020));
+    const auto withSwatch = snapshot (*panel, scale);
+    const auto swatch = access().swatchButton().getBounds().toFloat().getCentre();
+    EXPECT_EQ (juce::Colour (0xffe0c020), withSwatch.getPixelAt ((int) (swatch.x * scale), (int) (swatch.y * scale)));
 
     // The pipette's body at rest, inside its rim, below the glyph's tip.
     const auto pipette = access().pipetteButton().getBounds().toFloat();
