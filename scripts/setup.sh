@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what Korvane needs to build and test, and fetches JUCE and the fonts.
+# Installs what Korvane needs to build and test, and fetches JUCE, the fonts and the VST3 validator.
 # Safe to run again: a second run finds everything in place and changes nothing.
 set -euo pipefail
 
@@ -31,4 +31,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/fetch-juce.sh"
+"$here/fetch-vst3-validator.sh"
 "$here/fetch-fonts.sh"

@@ -2,7 +2,39 @@
 
 #include "edition/Edition.h"
 
+/** Hears the hosted plug-in announce a new latency, on whatever thread it does, and has the
+    host report it from the message thread. */
+class PluginHost::LatencyFollower final : public juce::AudioProcessorListener, private juce::AsyncUpdater
+{
+public:
+    explicit LatencyFollower (PluginHost& hostToUpdate)
+        : host (hostToUpdate)
+    {
+    }
+
+    ~LatencyFollower() override { cancelPendingUpdate(); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.latencyChanged)
+            return;
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            host.updateLatencyFromInstance();
+        else
+            triggerAsyncUpdate();
+    }
+
+private:
+    void handleAsyncUpdate() override { host.updateLatencyFromInstance(); }
+
+    PluginHost& host;
+};
+
 PluginHost::PluginHost()
+    : latencyFollower (std::make_unique<LatencyFollower> (*this))
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
 #if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
@@ -13,12 +45,26 @@ PluginHost::PluginHost()
 
 PluginHost::~PluginHost()
 {
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    // The owner is going too: nothing it could hear about the latency may reach it now.
+    onLatencyChanged = nullptr;
+    deleteInstanceInSection();
 }
 
 //==============================================================================
+PluginHost::PausedSection::PausedSection (PluginHost& hostToPause)
+    : host (hostToPause)
+{
+    host.pauseAudio();
+}
+
+PluginHost::PausedSection::~PausedSection()
+{
+    if (publishes)
+        host.resumeAudio();
+    else
+        host.leaveSection();
+}
+
 void PluginHost::pauseAudio()
 {
     std::unique_ptr<juce::MessageManagerLock> lockForThisSection;
@@ -51,11 +97,6 @@ void PluginHost::resumeAudio()
     leaveSection();
 }
 
-void PluginHost::endPauseWithoutPublishing()
-{
-    leaveSection();
-}
-
 void PluginHost::leaveSection()
 {
     jassert (pauseDepth > 0);
@@ -76,15 +117,23 @@ void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
 {
     // The host never prepares while it processes, so the pause costs nothing; it is taken so
     // that a prepare on a host thread is a section like any other.
-    pauseAudio();
+    PausedSection section (*this);
 
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
     midiCollector.reset (sampleRate);
     safetyLimiter.prepare (sampleRate, blockSize, 2);
-    prepareHostedPlugin();
 
-    resumeAudio();
+    try
+    {
+        prepareHostedPlugin();
+    }
+    catch (...)
+    {
+        // A plug-in that fails to get ready is not run; it stays loaded (its editor may be
+        // open) and is heard again once a later prepare succeeds.
+        section.publishAtEnd (false);
+    }
 }
 
 void PluginHost::prepareHostedPlugin()
@@ -111,13 +160,20 @@ void PluginHost::prepareHostedPlugin()
 
 void PluginHost::releaseResources()
 {
-    pauseAudio();
+    PausedSection section (*this);
+    section.publishAtEnd (false);
 
-    if (instance != nullptr)
-        instance->releaseResources();
+    try
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+    catch (...)
+    {
+        // Released or not, it is not run again before the next prepare.
+    }
 
     safetyLimiter.reset();
-    endPauseWithoutPublishing();
 }
 
 //==============================================================================
@@ -188,30 +244,35 @@ bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::S
     if (instance != nullptr)
         allNotesOff();
 
-    pauseAudio();
-    releaseAndDeleteInstance();
+    // Published at the end only once the new instance is ready to run.
+    PausedSection section (*this);
+    section.publishAtEnd (false);
 
-    instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
-
-    if (instance == nullptr)
+    try
     {
-        endPauseWithoutPublishing();
+        releaseAndDeleteInstance();
+        instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
+
+        if (instance == nullptr)
+            return false;
+
+        instance->addListener (latencyFollower.get());
+        prepareHostedPlugin();
+    }
+    catch (...)
+    {
+        dropFailedInstance();
+        errorText = "The plugin failed while loading: " + description.name;
         return false;
     }
 
-    prepareHostedPlugin();
-    resumeAudio();
+    section.publishAtEnd (true);
     return true;
 }
 
 bool PluginHost::loadPlugin (const juce::File& file, juce::String& errorText)
 {
-    if (instance != nullptr)
-        allNotesOff();
-
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    unloadPlugin();
 
     juce::OwnedArray<juce::PluginDescription> types;
 
@@ -232,16 +293,42 @@ void PluginHost::unloadPlugin()
     if (instance != nullptr)
         allNotesOff();
 
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    deleteInstanceInSection();
+}
+
+void PluginHost::deleteInstanceInSection()
+{
+    PausedSection section (*this);
+    section.publishAtEnd (false);
+
+    try
+    {
+        releaseAndDeleteInstance();
+    }
+    catch (...)
+    {
+        dropFailedInstance();
+    }
 }
 
 void PluginHost::releaseAndDeleteInstance()
 {
     if (instance != nullptr)
     {
+        instance->removeListener (latencyFollower.get());
         instance->releaseResources();
+        instance.reset();
+    }
+
+    hostedChannels = 0;
+    setLatency (0);
+}
+
+void PluginHost::dropFailedInstance() noexcept
+{
+    if (instance != nullptr)
+    {
+        instance->removeListener (latencyFollower.get());
         instance.reset();
     }
 
@@ -255,6 +342,14 @@ void PluginHost::setLatency (int newLatency)
 
     if (onLatencyChanged)
         onLatencyChanged (newLatency);
+}
+
+void PluginHost::updateLatencyFromInstance()
+{
+    const auto latency = instance != nullptr ? instance->getLatencySamples() : 0;
+
+    if (latency != latencySamples)
+        setLatency (latency);
 }
 
 void PluginHost::allNotesOff()
@@ -272,15 +367,19 @@ juce::AudioProcessorEditor* PluginHost::createEditorForPlugin()
     if (instance == nullptr)
         return nullptr;
 
-    pauseAudio();
+    PausedSection section (*this);
 
-    juce::AudioProcessorEditor* editor = nullptr;
+    try
+    {
+        if (instance != nullptr)
+            return instance->hasEditor() ? instance->createEditor() : new juce::GenericAudioProcessorEditor (*instance);
+    }
+    catch (...)
+    {
+        // As a plug-in that answers with no editor; it keeps playing.
+    }
 
-    if (instance != nullptr)
-        editor = instance->hasEditor() ? instance->createEditor() : new juce::GenericAudioProcessorEditor (*instance);
-
-    resumeAudio();
-    return editor;
+    return nullptr;
 }
 
 void PluginHost::sendMidiMessage (const juce::MidiMessage& message)

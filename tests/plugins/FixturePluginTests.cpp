@@ -19,14 +19,14 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
-const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect", "KorvaneTestWide",
-                                        "KorvaneTestThrowing", "KorvaneTestTwoClasses"};
+const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
+                                        "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestLatency"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
                                    "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestCrashOnLoad",
                                    "KorvaneTestHangOnLoad", "KorvaneTestChatty",     "KorvaneTestPrintsNul",
-                                   "KorvaneTestFloods",     "KorvaneTestForksHelper"};
+                                   "KorvaneTestFloods",     "KorvaneTestForksHelper", "KorvaneTestLatency"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -155,6 +155,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestThrowing", "KorvaneTestThrowing", false, 2, 2},
     {"KorvaneTestTwoClasses", "Korvane Test Alpha", true, 0, 2},
     {"KorvaneTestTwoClasses", "Korvane Test Beta", false, 2, 2},
+    {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)

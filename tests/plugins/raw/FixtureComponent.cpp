@@ -65,6 +65,8 @@ FixtureComponent::FixtureComponent (const FixtureClass& classToBe)
 {
     for (size_t i = 0; i < fixtureClass.parameterNames.size(); ++i)
         parameterValues[i].store (kDefaultParameterValue);
+
+    announcedLatency = latencyNow();
 }
 
 FixtureComponent::~FixtureComponent()
@@ -179,6 +181,9 @@ tresult PLUGIN_API FixtureComponent::activateBus (Vst::MediaType type, Vst::BusD
 
 tresult PLUGIN_API FixtureComponent::setActive (TBool state)
 {
+    if (state != 0 && throwsFrom ("prepare"))
+        throw std::runtime_error (fixtureClass.name + ": activation failed on purpose");
+
     if (state != 0)
         processCalls = 0;
 
@@ -206,6 +211,7 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
     for (size_t i = 0; i < values.size(); ++i)
         parameterValues[i].store (std::clamp (values[i], 0.0, 1.0));
 
+    announceLatencyIfMoved();
     return kResultOk;
 }
 
@@ -260,7 +266,7 @@ tresult PLUGIN_API FixtureComponent::canProcessSampleSize (int32 symbolicSampleS
 
 uint32 PLUGIN_API FixtureComponent::getLatencySamples()
 {
-    return 0;
+    return latencyNow();
 }
 
 tresult PLUGIN_API FixtureComponent::setupProcessing (Vst::ProcessSetup& setup)
@@ -385,6 +391,7 @@ tresult PLUGIN_API FixtureComponent::setParamNormalized (Vst::ParamID id, Vst::P
         return kInvalidArgument;
 
     parameterValues[id].store (std::clamp (value, 0.0, 1.0));
+    announceLatencyIfMoved();
     return kResultOk;
 }
 
@@ -406,6 +413,9 @@ tresult PLUGIN_API FixtureComponent::setComponentHandler (Vst::IComponentHandler
 
 IPlugView* PLUGIN_API FixtureComponent::createView (FIDString)
 {
+    if (throwsFrom ("editor"))
+        throw std::runtime_error (fixtureClass.name + ": editor failed on purpose");
+
     return nullptr;
 }
 
@@ -424,6 +434,32 @@ bool FixtureComponent::busExists (Vst::MediaType type, Vst::BusDirection dir, in
         return dir == Vst::kInput && fixtureClass.subCategory == "Instrument";
 
     return type == Vst::kAudio && channelsOf (dir) > 0;
+}
+
+bool FixtureComponent::throwsFrom (const char* call) const
+{
+    if (fixtureClass.sound != FixtureSound::throwOnOddBlocks)
+        return false;
+
+    const char* calls = std::getenv ("KORVANE_TEST_THROW_FROM");
+    return calls != nullptr && std::strstr (calls, call) != nullptr;
+}
+
+uint32 FixtureComponent::latencyNow() const
+{
+    if (!fixtureClass.latencyFollowsFirstParameter || fixtureClass.parameterNames.empty())
+        return 0;
+
+    return static_cast<uint32> (parameterValues[0].load() * kMaxFixtureLatency + 0.5);
+}
+
+void FixtureComponent::announceLatencyIfMoved()
+{
+    const auto latency = latencyNow();
+
+    // Told from the edit controller's side, as plug-ins tell it, on the thread that moved it.
+    if (announcedLatency.exchange (latency) != latency && componentHandler != nullptr)
+        componentHandler->restartComponent (Vst::kLatencyChanged);
 }
 
 int FixtureComponent::channelsOf (Vst::BusDirection dir) const
