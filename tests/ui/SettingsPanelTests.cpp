@@ -312,16 +312,18 @@ TEST_F (SettingsPanelTest, SelectorOutlivingThePanelReachesNothing)
     click (access().swatchButton());
     ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenCallOut() != nullptr; }));
     juce::Component::SafePointer<juce::CallOutBox> box (findOpenCallOut());
-    auto* selector = selectorIn (*box);
-    ASSERT_NE (nullptr, selector);
+    juce::Component::SafePointer<juce::ColourSelector> selector (selectorIn (*box));
+    ASSERT_NE (nullptr, selector.getComponent());
     runMessageLoopUntil ([] { return false; }, 100);
     reported.clear();
 
     panel.reset();
+    ASSERT_NE (nullptr, selector.getComponent()) << "the call-out outlives the panel";
     selector->setCurrentColour (juce::Colour (0xff123456), juce::sendNotification);
     runMessageLoopUntil ([] { return false; }, 200);
 
     EXPECT_TRUE (reported.empty());
+    ASSERT_NE (nullptr, box.getComponent());
     box->dismiss();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return box == nullptr; }));
 }
