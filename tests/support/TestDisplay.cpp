@@ -5,6 +5,18 @@
 
 #include <array>
 
+namespace
+{
+// JUCE installs an X error handler only for a standalone application, so a test program keeps
+// Xlib's default handler, which ends the process on any error. Test programs share one server:
+// a window of another program can vanish between JUCE listing it and asking about it, and the
+// BadWindow that follows must be ignored as JUCE ignores it in an application.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 void prepareTestDisplay()
 {
     // The atoms a window manager would have created before any client asked for them.
@@ -37,6 +49,8 @@ void prepareTestDisplay()
 
     if (display == nullptr)
         return;
+
+    XSetErrorHandler (ignoreXError);
 
     for (const auto* name : kWindowManagerAtoms)
         XInternAtom (display, name, False);
