@@ -215,6 +215,7 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
     uiColour = restore.colour;
     uiWidth = restore.width;
     uiHeight = restore.height;
+    holdsWindowState = true;
 
     // Whatever an earlier restore could not load is superseded by this one.
     keepsUnloadedState = false;

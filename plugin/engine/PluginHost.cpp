@@ -153,6 +153,8 @@ void PluginHost::prepareHostedPlugin()
     instance->prepareToPlay (sampleRate, blockSize);
 
     hostedChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    hostedMonoInput = instance->getMainBusNumInputChannels() == 1;
+    hostedMonoOutput = instance->getMainBusNumOutputChannels() == 1;
     scratchBuffer.setSize (juce::jmax (2, hostedChannels), blockSize, false, false, true);
 
     setLatency (instance->getLatencySamples());
@@ -192,40 +194,11 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         if (!Edition::current().passesDryInputWhenEmpty)
             buffer.clear();
     }
-    else if (hostedChannels <= numChannels)
-    {
-        try
-        {
-            plugin->processBlock (buffer, midi);
-        }
-        catch (...)
-        {
-            buffer.clear();
-        }
-    }
     else
     {
         try
         {
-            if (scratchBuffer.getNumChannels() < hostedChannels || scratchBuffer.getNumSamples() < numSamples)
-            {
-                buffer.clear();
-            }
-            else
-            {
-                juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
-                view.clear();
-
-                const auto channelsIn = juce::jmin (plugin->getTotalNumInputChannels(), numChannels);
-
-                for (int k = 0; k < channelsIn; ++k)
-                    view.copyFrom (k, 0, buffer, k, 0, numSamples);
-
-                plugin->processBlock (view, midi);
-
-                for (int k = 0; k < numChannels; ++k)
-                    buffer.copyFrom (k, 0, view, k, 0, numSamples);
-            }
+            processHosted (*plugin, buffer, midi);
         }
         catch (...)
         {
@@ -236,6 +209,64 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     processing.store (false);
 
     safetyLimiter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+}
+
+void PluginHost::processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                                juce::MidiBuffer& midi)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // A mono input hears the whole block, not only its first channel; the mean keeps a signal
+    // that is the same on every channel exactly as it is. The destination's first channel
+    // already holds the block's first channel.
+    const auto mixInto = [&] (juce::AudioBuffer<float>& destination)
+    {
+        for (int k = 1; k < numChannels; ++k)
+            destination.addFrom (0, 0, buffer, k, 0, numSamples);
+
+        destination.applyGain (0, 0, numSamples, 1.0f / (float) numChannels);
+    };
+
+    const auto mixInput = hostedMonoInput && numChannels > 1;
+
+    if (hostedChannels <= numChannels)
+    {
+        if (mixInput)
+            mixInto (buffer);
+
+        plugin.processBlock (buffer, midi);
+
+        if (hostedMonoOutput)
+            for (int k = 1; k < numChannels; ++k)
+                buffer.copyFrom (k, 0, buffer, 0, 0, numSamples);
+
+        return;
+    }
+
+    // The plug-in has more channels than the block: it works in the scratch buffer.
+    if (scratchBuffer.getNumChannels() < hostedChannels || scratchBuffer.getNumSamples() < numSamples)
+    {
+        buffer.clear();
+        return;
+    }
+
+    juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
+    view.clear();
+
+    const auto channelsIn = juce::jmin (plugin.getTotalNumInputChannels(), numChannels);
+
+    for (int k = 0; k < channelsIn; ++k)
+        view.copyFrom (k, 0, buffer, k, 0, numSamples);
+
+    if (mixInput && channelsIn > 0)
+        mixInto (view);
+
+    plugin.processBlock (view, midi);
+
+    // Hosted channels beyond the block's are computed and dropped.
+    for (int k = 0; k < numChannels; ++k)
+        buffer.copyFrom (k, 0, view, hostedMonoOutput ? 0 : k, 0, numSamples);
 }
 
 //==============================================================================
@@ -321,6 +352,8 @@ void PluginHost::releaseAndDeleteInstance()
     }
 
     hostedChannels = 0;
+    hostedMonoInput = false;
+    hostedMonoOutput = false;
     setLatency (0);
 }
 

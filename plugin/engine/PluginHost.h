@@ -101,11 +101,20 @@ private:
 
     void setLatency (int newLatency);
 
+    /** Runs the hosted plug-in on the block, adapting the block's channels to the plug-in's. */
+    void processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
     class LatencyFollower;
     friend class LatencyFollower;
 
     /** Leaves a section; the outermost one releases the message manager's lock last. */
     void leaveSection();
+
+    // Whether the hosted plug-in's main buses are mono. A mono main input hears all the
+    // block's channels mixed; a mono main output is heard on all of them. Written with
+    // hostedChannels.
+    bool hostedMonoInput = false;
+    bool hostedMonoOutput = false;
 
     juce::CriticalSection sectionLock;
     std::atomic<std::thread::id> sectionOwner{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -140,9 +141,13 @@ TEST (PluginHostAllocations, ProcessAllocatesNothingOnAnyPath)
     };
 
     const Case cases[] = {
-        {nullptr, 2},           {"KorvaneTestInstrument", 2}, {"KorvaneTestEffect", 2},
+        {nullptr, 2},
+        {"KorvaneTestInstrument", 2},
+        {"KorvaneTestEffect", 2},
         {"KorvaneTestWide", 2}, // through the scratch buffer
         {"KorvaneTestWide", 1},
+        {"KorvaneTestMono", 2},      // mixed in, copied out
+        {"KorvaneTestNonFinite", 2}, // its bursts are switched on below: every block is silenced
         // Not the throwing plug-in: building its exception allocates inside the plug-in itself.
     };
 
@@ -157,7 +162,19 @@ TEST (PluginHostAllocations, ProcessAllocatesNothingOnAnyPath)
             ASSERT_TRUE (host.loadPlugin (TestPlugins::describe (c.bundle), error)) << error;
         }
 
+        if (c.bundle != nullptr && juce::String (c.bundle) == "KorvaneTestNonFinite")
+            for (auto* parameter : host.instance->getParameters())
+                parameter->setValue (1.0f);
+
+        // Loud input, so the limiter has work to do wherever the input reaches it.
         juce::AudioBuffer<float> buffer (c.hostChannels, 256);
+        const auto fillLoud = [&buffer]
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 4.0f * std::sin (0.05f * (float) i));
+        };
+
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
 
@@ -182,6 +199,7 @@ TEST (PluginHostAllocations, ProcessAllocatesNothingOnAnyPath)
                 host.sendMidiMessage (juce::MidiMessage::noteOff (1, 60 + i / 4));
 
             midi.clear();
+            fillLoud();
             count += allocationsDuring ([&] { host.process (buffer, midi); });
         }
 

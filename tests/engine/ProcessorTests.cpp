@@ -190,4 +190,27 @@ TEST (InstrumentProcessor, HostsTheInstrumentAudiblyThroughTheLimiter)
     EXPECT_GT (peak (buffer), 0.1f);
     EXPECT_LE (peak (buffer), 1.0f);
 }
+
+TEST (InstrumentProcessor, MonoInstrumentIsHeardOnBothChannels)
+{
+    KorvaneProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+
+    juce::String error;
+    ASSERT_TRUE (processor.pluginHost.loadPlugin (TestPlugins::describe ("KorvaneTestMono", 0), error)) << error;
+    ASSERT_EQ (processor.pluginHost.instance->getName(), "Korvane Test Mono Synth");
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (buffer.findMinMax (ch, 0, 512), juce::Range<float> (0.25f, 0.25f))
+                << "block " << block << " channel " << ch;
+    }
+}
 } // namespace

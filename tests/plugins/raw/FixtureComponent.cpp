@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 using namespace Steinberg;
@@ -513,14 +514,15 @@ void FixtureComponent::render (Vst::ProcessData& data)
             continue;
 
         // Input and output may share a buffer, so each sample is read before it is written.
-        const auto halfOfInput = [&]
+        const auto scaledInput = [&] (float gain)
         {
             if (const float* in = inputChannel (channel))
                 for (int32 i = 0; i < numSamples; ++i)
-                    out[i] = in[i] * 0.5f;
+                    out[i] = in[i] * gain;
             else
                 std::fill (out, out + numSamples, 0.0f);
         };
+        const auto halfOfInput = [&] { scaledInput (0.5f); };
 
         switch (fixtureClass.sound)
         {
@@ -541,6 +543,25 @@ void FixtureComponent::render (Vst::ProcessData& data)
 
             case FixtureSound::throwOnOddBlocks:
                 std::fill (out, out + numSamples, 0.5f);
+                break;
+
+            case FixtureSound::quarterLevel:
+                std::fill (out, out + numSamples, 0.25f);
+                break;
+
+            case FixtureSound::nonFiniteBursts:
+                scaledInput (1.0f);
+
+                if (channel < 2 && parameterValues[FixtureBurst::burst].load() > 0.5 &&
+                    parameterValues[FixtureBurst::left + channel].load() > 0.5)
+                {
+                    const auto kind = parameterValues[FixtureBurst::kind].load();
+                    const auto value = kind < 1.0 / 3.0   ? std::numeric_limits<float>::quiet_NaN()
+                                       : kind < 2.0 / 3.0 ? std::numeric_limits<float>::infinity()
+                                                          : -std::numeric_limits<float>::infinity();
+                    const auto start = numSamples / 2;
+                    std::fill (out + start, out + std::min (numSamples, start + FixtureBurst::kBurstLength), value);
+                }
                 break;
         }
     }
