@@ -336,7 +336,7 @@ TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColourAndTheSwatch
 
     constexpr float scale = 4.0f;
     const auto image = snapshot (*panel, scale);
-    writeSnapshot (image, "settings-panel");
+    keepPicture (image, "settings-panel");
     const auto at = [&] (juce::Point<float> p) { return image.getPixelAt ((int) (p.x * scale), (int) (p.y * scale)); };
 
     // Panel background, well below the controls.
