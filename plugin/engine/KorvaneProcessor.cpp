@@ -2,6 +2,7 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
+#include "text/Utf8Text.h"
 #include "ui/MainComponent.h"
 
 namespace
@@ -262,6 +263,12 @@ void KorvaneProcessor::applyHostedState (const juce::String& text)
     juce::MemoryBlock hostedState;
 
     if (text.isEmpty() || !PluginState::decodeHostedState (text, hostedState))
+        return;
+
+    // JUCE's VST3 host parses a hosted state in the framing of its own XML writer in this
+    // process; framed text that is not UTF-8 is a state no plug-in can take, and the plug-in
+    // keeps the state it has.
+    if (!Utf8Text::isFramedXmlWellFormed (hostedState.getData(), (int) hostedState.getSize()))
         return;
 
     {

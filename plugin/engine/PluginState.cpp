@@ -1,5 +1,7 @@
 #include "engine/PluginState.h"
 
+#include "text/Utf8Text.h"
+
 namespace
 {
 constexpr float kDefaultIntensity = 0.05f;
@@ -86,7 +88,8 @@ void PluginState::writeTo (juce::MemoryBlock& destination) const
 
 std::optional<PluginState> PluginState::readFrom (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // Text that is not UTF-8 makes no document: JUCE's parser must never see it.
+    if (data == nullptr || !Utf8Text::isFramedXmlWellFormed (data, sizeInBytes))
         return std::nullopt;
 
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))

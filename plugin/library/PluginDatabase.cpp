@@ -1,5 +1,7 @@
 #include "library/PluginDatabase.h"
 
+#include "text/Utf8Text.h"
+
 namespace
 {
 // Analysers and pitch correctors make no sound worth mutating, so a scan switches them off
@@ -44,13 +46,7 @@ void readKeyList (const juce::File& file, std::set<juce::String>& keys)
 {
     keys.clear();
 
-    if (!file.existsAsFile())
-        return;
-
-    juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
-
-    for (auto& line : lines)
+    for (auto& line : Utf8Text::readWellFormedLines (file))
     {
         const auto key = line.trim();
 
@@ -89,10 +85,12 @@ PluginDatabase::PluginDatabase (juce::AudioPluginFormatManager& formatManagerToU
 
 void PluginDatabase::load()
 {
-    if (!knownPluginsFile.existsAsFile())
+    const auto text = Utf8Text::readFile (knownPluginsFile);
+
+    if (!text.has_value())
         return;
 
-    if (auto xml = juce::XmlDocument::parse (knownPluginsFile))
+    if (auto xml = juce::XmlDocument::parse (*text))
         knownList.recreateFromXml (*xml);
 }
 
@@ -134,13 +132,7 @@ void PluginDatabase::loadDisabled()
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
 
-    if (!crashedFile.existsAsFile())
-        return;
-
-    juce::StringArray lines;
-    lines.addLines (crashedFile.loadFileAsString());
-
-    for (auto& line : lines)
+    for (auto& line : Utf8Text::readWellFormedLines (crashedFile))
     {
         const auto tab = line.indexOfChar ('\t');
 

@@ -1,6 +1,7 @@
 #include "library/SubprocessScanner.h"
 
 #include "library/ScannerChildProcess.h"
+#include "text/Utf8Text.h"
 
 namespace
 {
@@ -80,11 +81,12 @@ private:
     const std::atomic<bool>& cancelled;
 };
 
-/** The child's output as a document; null when it is not XML. */
+/** The child's output as a document; null when it is not XML. Output that is not UTF-8 is no
+    document: JUCE's parser must never see it. */
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output)
 {
-    return juce::XmlDocument::parse (
-        juce::String::fromUTF8 (static_cast<const char*> (output.getData()), (int) output.getSize()));
+    const auto text = Utf8Text::fromBytes (output.getData(), output.getSize());
+    return text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "edition/Edition.h"
+#include "text/Utf8Text.h"
 
 #include <cmath>
 
@@ -100,15 +101,13 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
     set. Every whole document ends with ">", so anything else was cut short. */
 std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, const juce::String& rootTag)
 {
-    if (!file.existsAsFile())
+    // A file that is not UTF-8 is unreadable: JUCE's parser must never see it.
+    const auto text = Utf8Text::readFile (file);
+
+    if (!text.has_value() || !text->trimEnd().endsWithChar ('>'))
         return {};
 
-    const auto text = file.loadFileAsString();
-
-    if (!text.trimEnd().endsWithChar ('>'))
-        return {};
-
-    auto xml = juce::XmlDocument::parse (text);
+    auto xml = juce::XmlDocument::parse (*text);
 
     if (xml == nullptr || xml->getTagName() != rootTag)
         return {};

@@ -97,7 +97,7 @@ TEST_F (EffectBrowser, PictureAfterAScanShowsDisabledSelectedAndStripedRows)
     ASSERT_TRUE (rowComponent (3)->selected);
 
     const auto image = snapshot (*content);
-    writeSnapshot (image, "plugin_browser_after_scan");
+    keepPicture (image, "plugin_browser_after_scan");
 
     const auto rowArea = [&] (int row)
     {

@@ -138,6 +138,10 @@ const StateFileCase kStateFileCases[] = {
     {"MissingAttributesReadAsOn", "<BrowserState/>", true, true, 0, false, true, true},
     {"BrokenFileKeepsStartValues", R"(vst3="0" au="0" sortCol="1")", true, true, 0, false, true, false},
     {"OtherElementKeepsStartValues", R"(<Other vst3="0" sortCol="1"/>)", true, true, 0, false, true, false},
+    {"StrayLeadByteKeepsStartValues", "<BrowserState vst3=\"0\" au=\"0\" sortCol=\"1\" x=\"\xC3\"/>", true, true, 0,
+     false, true, false},
+    {"EndInsideASequenceKeepsStartValues", "<BrowserState vst3=\"0\" au=\"0\" sortCol=\"1\"/>\xE2\x82", true, true, 0,
+     false, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, BrowserStateFile, ::testing::ValuesIn (kStateFileCases),

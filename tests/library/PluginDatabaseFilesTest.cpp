@@ -104,6 +104,26 @@ TEST_F (PluginDatabaseFiles, UnreadableKnownPluginsFileLeavesTheListAsItWas)
     }
 }
 
+TEST_F (PluginDatabaseFiles, KnownPluginsFileThatIsNotUtf8LeavesTheListAsItWas)
+{
+    database.knownList.addType (makeDescription ("Alpha", "/p/Alpha.vst3", true, "Synth", "Maker"));
+    database.save();
+    const auto good = readBytes (database.knownPluginsFile);
+    auto strayLead = good;
+    strayLead.insert (strayLead.find ("Alpha"), "\xc3");
+
+    for (const auto& content : {good + "\xe2\x80", strayLead})
+    {
+        writeBytes (database.knownPluginsFile, content);
+
+        PluginDatabase fresh (formatManager);
+        fresh.knownList.addType (makeDescription ("Before", "/p/Before.vst3", true, "Synth", "Maker"));
+        fresh.load();
+        ASSERT_EQ (fresh.knownList.getNumTypes(), 1);
+        EXPECT_EQ (fresh.knownList.getTypes()[0].name, "Before");
+    }
+}
+
 TEST_F (PluginDatabaseFiles, KeyListsAreWrittenSortedCaseSensitivelyWithCrLf)
 {
     database.disabled = {"VST3|/p/b.vst3|b", "VST3|/p/b.vst3|B", "AudioUnit|aumu,Abcd,Manu|Zed", "VST3|/p/a.vst3|a"};
@@ -149,6 +169,18 @@ TEST_F (PluginDatabaseFiles, KeyListsReadBackTrimmedWithoutBlankOrRepeatedLines)
 
     EXPECT_EQ (database.disabled, (std::set<juce::String>{"VST3|/p/a.vst3|a", "VST3|/p/b.vst3|b", "VST3|/p/c.vst3|c"}));
     EXPECT_EQ (database.userTouched, (std::set<juce::String>{"VST3|/p/t.vst3|t"}));
+}
+
+TEST_F (PluginDatabaseFiles, KeyListLinesThatAreNotUtf8AreLeftOutAndTheOthersKept)
+{
+    writeBytes (database.disabledFile,
+                "VST3|/p/a.vst3|a\r\nVST3|/p/\xc3x.vst3|x\r\nVST3|/p/b.vst3|b\r\nVST3|/p/c.vst3|c\xe2\x80");
+    writeBytes (database.userTouchedFile, "VST3|/p/t.vst3|t\xf0\r\nVST3|/p/u.vst3|u\r\n");
+
+    database.loadDisabled();
+
+    EXPECT_EQ (database.disabled, (std::set<juce::String>{"VST3|/p/a.vst3|a", "VST3|/p/b.vst3|b"}));
+    EXPECT_EQ (database.userTouched, (std::set<juce::String>{"VST3|/p/u.vst3|u"}));
 }
 
 TEST_F (PluginDatabaseFiles, LoadingReplacesWhatWasInMemory)
@@ -201,6 +233,10 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
         {"second tab stays in the time text", "/p/a.vst3\t7\t8\n", {{"/p/a.vst3", 7}}},
         {"mixed line ends", "/p/a\t1\r/p/b\t2\n/p/c\t3\r\n", {{"/p/a", 1}, {"/p/b", 2}, {"/p/c", 3}}},
         {"binary garbage", std::string ("\x00\x01\xff\t\xfe", 5), {}},
+        {"a last line ending inside a multi-byte sequence is left out",
+         "/p/a.vst3\t1\r\n/p/b.vst3\t2\xe2\x80",
+         {{"/p/a.vst3", 1}}},
+        {"a stray lead byte leaves out its own line only", "/p/\xc3x.vst3\t1\r\n/p/b.vst3\t2\r\n", {{"/p/b.vst3", 2}}},
     };
 
     for (auto& testCase : cases)

@@ -184,6 +184,12 @@ TEST_F (SubprocessScannerTest, OutputDecidesTheResult)
          "cat <<'XML'\n<PLUGINS>" + goodPlugin + "<NOTAPLUGIN name=\"x\"/>" +
              goodPlugin.replace ("Stand-in", "Second") + "</PLUGINS>\nXML",
          30000, "OK", 2, false},
+        // Output that is not UTF-8 is no document, even where JUCE's parser would find one.
+        {"document ending inside a multi-byte sequence", "printf '<PLUGINS>" + goodPlugin + "</PLUGINS>\\342\\202'",
+         30000, "BAD_OUTPUT", 0, false},
+        {"stray lead byte in the middle",
+         "printf '<PLUGINS>" + goodPlugin.replace ("Stand-in", "Stand\\303 in") + "</PLUGINS>'", 30000, "BAD_OUTPUT", 0,
+         false},
         {"document printed, then the child hangs",
          "cat <<'XML'\n<PLUGINS>" + goodPlugin + "</PLUGINS>\nXML\nexec sleep 600", 2000, "OK", 1, false},
     };

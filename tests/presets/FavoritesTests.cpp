@@ -1,5 +1,7 @@
 #include "PresetStoreFixture.h"
+#include "support/Bytes.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -142,6 +144,32 @@ TEST_F (Favorites, WithoutAFileThereAreNone)
     EXPECT_FALSE (favoritesFile().exists());
     EXPECT_TRUE (store->getAllFavorites().isEmpty());
     EXPECT_FALSE (store->isFavorite ("Dev", "Lead"));
+}
+
+TEST_F (Favorites, AFileThatIsNotUtf8GivesNoneAndIsKeptByteForByte)
+{
+    const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KorvaneFavorites version=\"1\">\n"
+                             "  <F cat=\"Dev\" name=\"Lead\"/>\n  <F cat=\"Dev\" name=\"Pad\"/>\n</KorvaneFavorites>\n";
+    auto strayLead = good;
+    strayLead.insert (strayLead.find ("Pad"), "\xf0");
+
+    for (const auto& bytes : {good + "\xe2\x80", strayLead})
+    {
+        productFolder().deleteRecursively();
+        writeBytes (favoritesFile(), bytes.data(), bytes.size());
+
+        auto store = makeStore();
+        EXPECT_FALSE (store->isFavorite ("Dev", "Lead"));
+
+        store->setFavorite ("Dev", "Bass", true);
+        EXPECT_EQ (storedFavorites(), juce::StringArray ("F:Dev|Bass"));
+
+        const auto kept = presetsRoot().findChildFiles (juce::File::findFiles, false, "favorites.unreadable*.xml");
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept.getFirst().loadFileAsData (keptBytes));
+        EXPECT_EQ (bytesIn (keptBytes), bytes);
+    }
 }
 
 TEST_F (Favorites, NameAfterTheFirstTabKeepsFurtherTabs)

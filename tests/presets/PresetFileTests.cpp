@@ -1,5 +1,7 @@
 #include "PresetStoreFixture.h"
+#include "support/Bytes.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -312,6 +314,9 @@ TEST_F (PresetFile, BadFilesDoNotLoadAndStayAsTheyAre)
     const auto good = store->presetFile ("Korvane Tests", "Glass Keys (45%)").loadFileAsString();
 
     const unsigned char binary[] = {0x00, 0xff, 0xfe, 0x3c, 0x00, 0x4b, 0x80, 0x81};
+    auto withBytes = [&good] (const std::string& bytes) { return juce::MemoryBlock (bytes.data(), bytes.size()); };
+    auto strayLead = std::string (good.toRawUTF8());
+    strayLead.insert (strayLead.find ("Glass") + 5, "\xc3");
     const std::vector<BadFileCase> cases{
         {"empty file", {}},
         {"truncated in the middle", bytesOf (good.substring (0, good.length() / 2))},
@@ -321,6 +326,8 @@ TEST_F (PresetFile, BadFilesDoNotLoadAndStayAsTheyAre)
         {"another kind of document", bytesOf ("<KorvaneFavorites version=\"1\"/>")},
         {"root in other letter case", bytesOf ("<korvanepreset name=\"x\"/>")},
         {"unclosed attribute", bytesOf ("<KorvanePreset name=\"x/>")},
+        {"ending inside a multi-byte sequence", withBytes (std::string (good.toRawUTF8()) + "\xe2\x80")},
+        {"stray lead byte in the middle", withBytes (strayLead)},
     };
 
     for (const auto& c : cases)
@@ -339,7 +346,7 @@ TEST_F (PresetFile, BadFilesDoNotLoadAndStayAsTheyAre)
         makeStore();
         juce::MemoryBlock after;
         ASSERT_TRUE (file.loadFileAsData (after));
-        EXPECT_EQ (after, c.bytes);
+        EXPECT_EQ (bytesIn (after), bytesIn (c.bytes));
     }
 }
 

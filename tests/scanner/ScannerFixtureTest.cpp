@@ -169,19 +169,19 @@ TEST_F (ScannerFixtures, CrashingModuleEndsTheProcessWithNothingPrinted)
     const auto bundle = copyFixture ("KorvaneTestCrashOnLoad");
     const juce::StringArray arguments{"--plugin-scanner", "VST3", bundle.getFullPathName()};
 
-    // Started the way the library starts it: nothing on standard output. juce::ChildProcess
-    // reports a death by signal as exit code 0, so the output is all a reader can go by.
+    // Started the way the library starts it: nothing on standard output, which is all the
+    // scan goes by (juce::ChildProcess cannot tell a death by signal from a clean exit).
     const auto run = runScanner (arguments);
     ASSERT_TRUE (run.started);
     EXPECT_TRUE (run.endedByItself);
     EXPECT_TRUE (run.outputIsEmpty()) << run.outputText();
-    EXPECT_EQ (0u, run.exitCode);
 
-    // The operating system's own account: the process did not exit, a signal ended it.
+    // The operating system's own account: the process did not end as the program ends, with
+    // status 0. The signal ends it, or, where a crash handler catches the signal (a sanitizer
+    // build's does), an exit with a failure status.
     const auto end = runScannerAndWait (arguments);
     ASSERT_TRUE (end.started);
-    EXPECT_FALSE (end.exited);
-    EXPECT_TRUE (end.killedBySignal);
+    EXPECT_TRUE (end.killedBySignal || (end.exited && end.exitStatus != 0)) << "exit status " << end.exitStatus;
     EXPECT_TRUE (end.output.isEmpty());
 }
 

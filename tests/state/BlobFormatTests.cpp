@@ -5,12 +5,14 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginState.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 using namespace StateTestSupport;
 
@@ -222,6 +224,11 @@ std::vector<MalformedCase> malformedCases()
         {"root in lower case", frame ("<korvane><MUTATION intensity=\"0.5\"/></korvane>"), 0},
         {"unparsable XML", frame ("<KORVANE><MUTATION intensity=\"0.5\""), 0},
         {"not XML", frame ("KORVANE"), 0},
+        // Text that is not UTF-8 is no document, even where JUCE's parser would find one.
+        {"text ending inside a multi-byte sequence",
+         frameBytes ("<KORVANE><MUTATION intensity=\"0.5\"/></KORVANE>\xe2\x80"), 0},
+        {"stray lead byte in the middle",
+         frameBytes ("<KORVANE><MUTATION intensity=\"0.5\"/><UI w=\"1\xf0x\"/></KORVANE>"), 0},
         {"negative size", valid, -(int) valid.getSize() - 1},
         {"size shorter than the length field says", valid, -20},
     };
@@ -292,7 +299,7 @@ TEST (HostedStateText, DecodingFollowsJuceAndRefusesImpossibleCounts)
 
         if (c.decodes)
         {
-            EXPECT_EQ (juce::MemoryBlock (c.bytes, c.size), decoded);
+            EXPECT_EQ (std::string (c.bytes, c.size), bytesIn (decoded));
         }
     }
 }

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 
 using namespace StateTestSupport;
 
@@ -182,6 +185,56 @@ TEST_F (HostedState, UndecodableStateTextLeavesTheDefaultState)
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (juce::String(), instrumentNote (instrument()));
+}
+
+namespace
+{
+/** A blob whose hosted state, framed by JUCE's VST3 host, frames other text bytes. */
+juce::MemoryBlock withHostedText (const juce::MemoryBlock& blob, const std::function<std::string (std::string)>& change)
+{
+    auto xml = parse (blob);
+    auto* state = xml->getChildByName ("STATE");
+    juce::MemoryBlock hosted;
+    hosted.fromBase64Encoding (state->getStringAttribute ("data"));
+    const std::string text (static_cast<const char*> (hosted.getData()) + 8, hosted.getSize() - 9);
+
+    state->setAttribute ("data", frameBytes (change (text)).toBase64Encoding());
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+    return changed;
+}
+} // namespace
+
+TEST_F (HostedState, HostedStateTextThatIsNotUtf8LeavesTheDefaultState)
+{
+    editInstrumentState (instrument(), [] (juce::XmlElement& own) { own.setAttribute ("note", "edited"); });
+    const auto blob = save (processor);
+
+    // Each change alone leaves a document JUCE's parser would read: the lead byte swallows the
+    // blank after it, and the bytes after the root are not looked at.
+    const std::pair<const char*, std::function<std::string (std::string)>> changes[] = {
+        {"ending inside a multi-byte sequence", [] (std::string text) { return text + "\xe2\x80"; }},
+        {"stray lead byte in the middle",
+         [] (std::string text)
+         {
+             const auto declarationEnd = text.find ("?>");
+             EXPECT_NE (std::string::npos, declarationEnd);
+             return text.insert (declarationEnd, "\xc3 ");
+         }},
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        restore (processor, withHostedText (blob, change));
+
+        ASSERT_NE (nullptr, processor.pluginHost.instance);
+        EXPECT_EQ (juce::String(), instrumentNote (instrument()));
+    }
+
+    // The same blob unchanged restores the note.
+    restore (processor, withHostedText (blob, [] (std::string text) { return text; }));
+    EXPECT_EQ (juce::String ("edited"), instrumentNote (instrument()));
 }
 
 //==============================================================================

@@ -32,10 +32,15 @@ void restore (KorvaneProcessor& processor, const juce::MemoryBlock& blob)
 
 juce::MemoryBlock frame (const juce::String& xmlText)
 {
+    return frameBytes (std::string (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8()));
+}
+
+juce::MemoryBlock frameBytes (const std::string& text)
+{
     juce::MemoryOutputStream out;
     out.writeInt ((int) kMagic);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     return out.getMemoryBlock();
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 /** Blob and fixture helpers shared by the plug-in state tests. */
 namespace StateTestSupport
@@ -18,6 +19,9 @@ void restore (KorvaneProcessor& processor, const juce::MemoryBlock& blob);
 
 /** Frames an XML text the way the host would hand it back: magic, length, text, zero. */
 juce::MemoryBlock frame (const juce::String& xmlText);
+
+/** Frames text bytes as they are, also bytes that are not UTF-8. */
+juce::MemoryBlock frameBytes (const std::string& text);
 
 /** The XML text inside a blob (between the length field and the closing zero). */
 juce::String textOf (const juce::MemoryBlock& blob);

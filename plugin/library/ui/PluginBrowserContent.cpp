@@ -3,6 +3,7 @@
 #include "edition/Edition.h"
 #include "library/PluginDatabase.h"
 #include "library/ui/BrowserColumns.h"
+#include "text/Utf8Text.h"
 #include "ui/MonoLookAndFeel.h"
 
 #include <algorithm>
@@ -192,9 +193,10 @@ void PluginBrowserContent::loadFilterState()
 {
     const auto file = getBrowserStateFile();
 
-    if (file.existsAsFile())
+    // Text that is not UTF-8 never reaches JUCE's parser: the file counts as unreadable.
+    if (const auto text = Utf8Text::readFile (file))
     {
-        juce::XmlDocument document (file);
+        juce::XmlDocument document (*text);
         const auto xml = document.getDocumentElement();
 
         // JUCE's parser returns what it could read of a broken file; such a file is not read.

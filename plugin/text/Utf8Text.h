@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** The one gate through which bytes from outside (plug-in state blobs, the library's and the
+    preset store's files, the scanner's output) become JUCE text.
+
+    JUCE's strings and XML parser trust their UTF-8: a lead byte makes them step over the
+    continuation bytes it announces without looking for the terminator, so text that ends
+    inside a multi-byte sequence, or has a stray lead byte near its end, lets them read past
+    the end of the buffer. Every reader therefore checks the bytes here first and treats text
+    that fails as unreadable.
+*/
+class Utf8Text
+{
+public:
+    /** True when every byte belongs to a complete UTF-8 sequence of the shortest form, for a
+        code point up to U+10FFFF. Encoded surrogates (U+D800 to U+DFFF) pass: JUCE writes
+        them itself for the unpaired halves of UTF-16 text, such as a plug-in's name, and they
+        are complete sequences. Zero bytes pass; JUCE's text ends at the first one. */
+    static bool isWellFormed (const void* data, size_t numBytes) noexcept;
+
+    /** The bytes as text without a leading byte-order mark; nothing when they are not
+        well-formed. */
+    static std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
+
+    /** A whole file as text; nothing when it is not an existing file, cannot be read or is not
+        well-formed. */
+    static std::optional<juce::String> readFile (const juce::File& file);
+
+    /** False when the bytes are in the framing of JUCE's AudioProcessor::copyXmlToBinary (magic
+        number, length, text), so that JUCE's AudioProcessor::getXmlFromBinary would parse
+        them, and the text it would take is not well-formed; true for any other bytes, which
+        JUCE does not read as text. Hosted plug-ins' states pass through the same function
+        in JUCE's VST3 host. */
+    static bool isFramedXmlWellFormed (const void* data, int sizeInBytes) noexcept;
+
+    /** The lines of a file ("\n", "\r\n" and "\r" each end a line, as juce::StringArray::addLines
+        has it), leaving out every line that is not well-formed: such a line can
+        name nothing that JUCE's text holds, so only it is lost. Empty when the file is not an
+        existing file or cannot be read. */
+    static juce::StringArray readWellFormedLines (const juce::File& file);
+};
