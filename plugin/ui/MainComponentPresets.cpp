@@ -1,8 +1,10 @@
 #include "ui/MainComponent.h"
 
 #include "engine/KorvaneProcessor.h"
+#include "engine/PluginHost.h"
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
+#include "text/Utf8Text.h"
 #include "ui/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
 
@@ -62,7 +64,16 @@ PresetManager::Preset MainComponent::getCurrentState()
     if (auto* instance = pluginHost->instance.get())
     {
         juce::MemoryBlock state;
-        instance->getStateInformation (state);
+
+        try
+        {
+            instance->getStateInformation (state);
+        }
+        catch (...)
+        {
+            // A plug-in that cannot give its state is saved without one.
+            state.reset();
+        }
 
         if (state.getSize() > 0)
             preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
@@ -146,25 +157,37 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
                                juce::dontSendNotification);
     mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, preset.intensity);
 
-    pluginHost->pauseAudio();
-
-    if (preset.synthStateBase64.isNotEmpty())
     {
-        // Text that is not Base64 leaves the plug-in in its default state; the rest still applies.
-        juce::MemoryOutputStream state (256);
+        PluginHost::PausedSection section (*pluginHost);
 
-        if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64))
-            instance->setStateInformation (state.getData(), (int) state.getDataSize());
+        // State text that is not Base64, or that JUCE's VST3 host could not read safely, leaves
+        // the plug-in in its default state; the rest of the preset still applies.
+        if (preset.synthStateBase64.isNotEmpty())
+        {
+            juce::MemoryOutputStream state (256);
+
+            if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64) &&
+                Utf8Text::isFramedXmlWellFormed (state.getData(), (int) state.getDataSize()))
+            {
+                try
+                {
+                    instance->setStateInformation (state.getData(), (int) state.getDataSize());
+                }
+                catch (...)
+                {
+                    // A plug-in that rejects the state keeps the one it has.
+                }
+            }
+        }
+
+        if (!preset.parameterGroups.empty())
+            parameterList.applyCustomGrouping (preset.parameterGroups);
+        else
+            parameterList.clearCustomGrouping();
+
+        parameterList.buildFromPlugin (instance);
+        parameterList.setLockedIndices (preset.lockedParams);
     }
-
-    if (!preset.parameterGroups.empty())
-        parameterList.applyCustomGrouping (preset.parameterGroups);
-    else
-        parameterList.clearCustomGrouping();
-
-    parameterList.buildFromPlugin (instance);
-    parameterList.setLockedIndices (preset.lockedParams);
-    pluginHost->resumeAudio();
 
     showPluginEditor();
 

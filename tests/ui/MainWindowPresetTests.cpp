@@ -220,6 +220,32 @@ TEST_F (MainWindowPresetTest, SavingOverAnExistingNameReplacesItWithoutAsking)
     EXPECT_TRUE (access().overwriteButton().isEnabled());
 }
 
+TEST_F (MainWindowPresetTest, SaveThatCannotWriteWarnsAndKeepsTheCurrentPreset)
+{
+    openWithInstrument();
+    auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
+    ASSERT_NE (nullptr, dialog);
+    const auto developer = developerField (*dialog);
+    const auto status = access().statusLabel().getText();
+
+    // A file where the developer's folder should go.
+    const auto folder = access().presetManager().presetFile (developer, "Blocked").getParentDirectory();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    nameField (*dialog)->setText ("Blocked", false);
+    Panels::button (*dialog, "Save")->triggerClick();
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Save Failed"), alert->getName());
+    EXPECT_EQ (juce::String ("Could not write preset file."), Panels::messageOf (*alert));
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (status, access().statusLabel().getText());
+    EXPECT_TRUE (access().presetName().isEmpty());
+    EXPECT_FALSE (access().overwriteButton().isEnabled());
+}
+
 //==============================================================================
 TEST_F (MainWindowPresetTest, MovedBundleIsFoundByItsFileName)
 {
@@ -290,7 +316,29 @@ TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
     EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
 }
 
-TEST_F (MainWindowPresetTest, StateTextThatIsNotBase64StillAppliesTheRest)
+/** JUCE's framing of XML text (magic number, length, text) around text that is not UTF-8. */
+juce::String framedBadTextAsBase64()
+{
+    const std::string text ("<a n=\"\xc3x\"/>");
+    juce::MemoryOutputStream bytes;
+    bytes.writeInt (0x21324356);
+    bytes.writeInt ((int) text.size());
+    bytes.write (text.data(), text.size());
+    bytes.writeByte (0);
+    return juce::Base64::toBase64 (bytes.getData(), bytes.getDataSize());
+}
+
+struct UnusableStateCase
+{
+    const char* label;
+    juce::String (*stateText)();
+};
+
+class UnusableStateTest : public MainWindowPresetTest, public ::testing::WithParamInterface<UnusableStateCase>
+{
+};
+
+TEST_P (UnusableStateTest, PluginKeepsItsDefaultsAndTheRestApplies)
 {
     openWithInstrument();
     access().parameterList().onRandomizeGroup (juce::StringArray{""});
@@ -305,7 +353,7 @@ TEST_F (MainWindowPresetTest, StateTextThatIsNotBase64StillAppliesTheRest)
                 defaults.push_back (parameter->getValue());
     }
     auto preset = presetFor (instrument().fileOrIdentifier);
-    preset.synthStateBase64 = "%%% not base64 %%%";
+    preset.synthStateBase64 = GetParam().stateText();
     const auto names = processor.pluginHost.instance->getParameters();
     preset.parameterGroups = {{"Tone", "Body", names[0]->getName (64)}};
 
@@ -332,6 +380,12 @@ TEST_F (MainWindowPresetTest, StateTextThatIsNotBase64StillAppliesTheRest)
     EXPECT_FALSE (access().overwriteButton().isEnabled());
     EXPECT_EQ (0xff203040u, getMonoLF().customColour.getARGB());
 }
+
+INSTANTIATE_TEST_SUITE_P (States, UnusableStateTest,
+                          ::testing::Values (UnusableStateCase{"NotBase64",
+                                                               [] { return juce::String ("%%% not base64 %%%"); }},
+                                             UnusableStateCase{"FramedTextNotUtf8", framedBadTextAsBase64}),
+                          [] (const auto& info) { return std::string (info.param.label); });
 
 //==============================================================================
 TEST_F (MainWindowPresetTest, RandomDiceWithoutPresetsSaySo)
