@@ -37,6 +37,9 @@ public:
     juce::AudioProcessorEditor* hostedEditor() { return window.hostedEditor.get(); }
     juce::Point<int> editorSize() const { return {window.editorWidth, window.editorHeight}; }
     bool initialSizePushed() const { return window.initialSizePushed; }
+    PluginDatabase& pluginDatabase() { return window.pluginDatabase; }
+    PluginBrowserWindow* browserWindow() { return window.browserWindow.get(); }
+    void loadRandomPlugin() { window.loadRandomPlugin(); }
 
     /** Shows the given editor as the hosted one, as showPluginEditor does with the editor of a
         hosted instance: for editor sizes no test plug-in has. */
