@@ -19,14 +19,14 @@ void MainComponent::loadPluginClicked()
 {
     if (browserWindow == nullptr)
     {
-        browserWindow = std::make_unique<PluginBrowserWindow> (
-            pluginDatabase,
-            [this] (const juce::PluginDescription& description)
-            {
-                // A copy: the browser's own rows may be rebuilt while the load runs.
-                const auto chosen = description;
-                loadPluginFromDescription (chosen);
-            });
+        browserWindow = std::make_unique<PluginBrowserWindow> (pluginDatabase,
+                                                               [this] (const juce::PluginDescription& description)
+                                                               {
+                                                                   // A copy: the browser's own rows may be rebuilt
+                                                                   // while the load runs.
+                                                                   const auto chosen = description;
+                                                                   loadPluginFromDescription (chosen);
+                                                               });
     }
 
     // runScan asks for consent first and does nothing while a scan is running.

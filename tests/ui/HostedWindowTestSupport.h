@@ -211,7 +211,8 @@ protected:
 
         const auto middle = editorArea.getCentreY();
         // Left of the editor area, the window colour.
-        EXPECT_TRUE (coloursClose (background, image.getPixelAt (6, middle), 12)) << image.getPixelAt (6, middle).toString();
+        EXPECT_TRUE (coloursClose (background, image.getPixelAt (6, middle), 12))
+            << image.getPixelAt (6, middle).toString();
 
         expectDepthDotsShown (image, access().undoButton());
     }

@@ -101,12 +101,12 @@ TEST_P (RandomEffectLoad, NeverPicksAnInstrument)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EffectWindow, RandomEffectLoad,
-                          ::testing::Values (RandomEffect{"AnEffectAmongInstruments", true, false,
-                                                          "Loaded: KorvaneTestEffect"},
-                                             RandomEffect{"OnlyInstruments", false, false, "No FX plugins found in library"},
-                                             RandomEffect{"DisabledEffect", true, true, "No FX plugins found in library"}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    EffectWindow, RandomEffectLoad,
+    ::testing::Values (RandomEffect{"AnEffectAmongInstruments", true, false, "Loaded: KorvaneTestEffect"},
+                       RandomEffect{"OnlyInstruments", false, false, "No FX plugins found in library"},
+                       RandomEffect{"DisabledEffect", true, true, "No FX plugins found in library"}),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (EffectWindow, InputPassesDryWhileAnEffectIsReplaced)
 {

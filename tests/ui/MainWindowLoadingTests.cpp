@@ -294,19 +294,18 @@ TEST_P (RandomInstrument, PicksOnlyEnabledInstruments)
 
 INSTANTIATE_TEST_SUITE_P (
     PluginLoading, RandomInstrument,
-    ::testing::Values (
-        RandomLoad{"EmptyLibrary", {}, false, "No instrument plugins found in library", nullptr},
-        RandomLoad{"OnlyEffects", {}, true, "No instrument plugins found in library", nullptr},
-        RandomLoad{"OnlyDisabledInstruments",
-                   {{"First", true}, {"Second", true}},
-                   true,
-                   "No instrument plugins found in library",
-                   nullptr},
-        RandomLoad{"OneEnabledInstrument",
-                   {{"First", true}, {"Chosen", false}, {"Third", true}},
-                   true,
-                   "Loaded: KorvaneTestInstrument",
-                   "Chosen.vst3"}),
+    ::testing::Values (RandomLoad{"EmptyLibrary", {}, false, "No instrument plugins found in library", nullptr},
+                       RandomLoad{"OnlyEffects", {}, true, "No instrument plugins found in library", nullptr},
+                       RandomLoad{"OnlyDisabledInstruments",
+                                  {{"First", true}, {"Second", true}},
+                                  true,
+                                  "No instrument plugins found in library",
+                                  nullptr},
+                       RandomLoad{"OneEnabledInstrument",
+                                  {{"First", true}, {"Chosen", false}, {"Third", true}},
+                                  true,
+                                  "Loaded: KorvaneTestInstrument",
+                                  "Chosen.vst3"}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 struct AnyPlugin
