@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PluginDatabase.h"
+#include "library/ui/PluginBrowserWindow.h"
 #include "params/ParameterLockList.h"
 #include "presets/PresetManager.h"
 #include "ui/CogwheelButton.h"
@@ -121,8 +122,12 @@ private:
 
     // Plug-in loading (MainComponentLoading.cpp).
     void loadPluginClicked();
+    void loadPluginFromDescription (const juce::PluginDescription& description);
     void loadRandomInstrumentPlugin();
     void loadRandomFxPlugin();
+    void loadRandomPlugin();
+    void loadRandomMatching (const std::function<bool (const juce::PluginDescription&)>& isWanted,
+                             const juce::String& textWhenNoneScanned, const juce::String& textWhenNoneLeft);
 
     // Mutation (MainComponentMutation.cpp).
     void mutateClicked();
@@ -156,6 +161,7 @@ private:
     ParameterLockList parameterList;
     PresetManager presetManager;
     PluginDatabase pluginDatabase;
+    std::unique_ptr<PluginBrowserWindow> browserWindow; // after the library: goes, with its scan, first
 
     juce::String pluginPath;
     juce::String pluginName;

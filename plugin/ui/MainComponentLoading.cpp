@@ -1,13 +1,101 @@
 #include "ui/MainComponent.h"
 
 #include "engine/KorvaneProcessor.h"
+#include "library/ui/PluginBrowserContent.h"
 #include "ui/PlatformWindowFunctions.h"
 
-void MainComponent::loadPluginClicked() {}
+namespace
+{
+void showWarning (const juce::String& title, const juce::String& message)
+{
+    // With no callback JUCE would run the box in a modal loop of its own, inside the load;
+    // an empty one keeps it asynchronous.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([] (int) {}));
+}
+} // namespace
 
-void MainComponent::loadRandomInstrumentPlugin() {}
+void MainComponent::loadPluginClicked()
+{
+    if (browserWindow == nullptr)
+    {
+        browserWindow = std::make_unique<PluginBrowserWindow> (pluginDatabase,
+                                                               [this] (const juce::PluginDescription& description)
+                                                               {
+                                                                   // A copy: the browser's own rows may be rebuilt
+                                                                   // while the load runs.
+                                                                   const auto chosen = description;
+                                                                   loadPluginFromDescription (chosen);
+                                                               });
+    }
 
-void MainComponent::loadRandomFxPlugin() {}
+    // runScan asks for consent first and does nothing while a scan is running.
+    if (pluginDatabase.isEmpty())
+        browserWindow->content->runScan();
+
+    browserWindow->setAlwaysOnTop (true);
+    browserWindow->setVisible (true);
+    browserWindow->toFront (true);
+}
+
+void MainComponent::loadPluginFromDescription (const juce::PluginDescription& description)
+{
+    if (loadingInProgress)
+    {
+        showWarning ("Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");
+        return;
+    }
+
+    loadingInProgress = true;
+    removePluginEditor();
+
+    juce::String errorText;
+    const bool loaded = pluginHost->loadPlugin (description, errorText);
+
+    // Snapshots point at the parameters of the instance the load has just deleted.
+    mutationEngine->clearHistory();
+
+    if (loaded)
+    {
+        processor.loadedDescription = description;
+        processor.hasLoadedDescription = true;
+
+        pluginPath = description.fileOrIdentifier;
+        pluginName = description.name;
+        pluginManufacturer = description.manufacturerName;
+        presetName = {};
+        presetCategory = {};
+
+        statusLabel.setText ("Loaded: " + pluginName, juce::dontSendNotification);
+
+        {
+            PluginHost::PausedSection section (*pluginHost);
+            parameterList.buildFromPlugin (pluginHost->instance.get());
+            parameterList.applyDefaultLocks();
+        }
+
+        showPluginEditor();
+
+        mutateDice.setEnabled (true);
+        saveNewButton.setEnabled (true);
+        parameterList.refreshButton.setEnabled (true);
+        overwriteButton.setEnabled (false);
+        updateUndoRedoButtons();
+    }
+    else
+    {
+        // The previous plug-in and its state went with its instance, and the chosen one never
+        // had a state: a save names no plug-in rather than one the user no longer has.
+        processor.clearLoadedDescription();
+
+        statusLabel.setText ("Error: " + errorText, juce::dontSendNotification);
+        showWarning ("Plugin Load Failed", errorText);
+        updateUndoRedoButtons();
+        updateDesignSize();
+    }
+
+    loadingInProgress = false;
+}
 
 void MainComponent::showPluginEditor()
 {
@@ -22,6 +110,8 @@ void MainComponent::showPluginEditor()
     editorWidth = hostedEditor->getWidth();
     editorHeight = hostedEditor->getHeight();
     updateDesignSize();
+
+    // Also when the design size stayed the same: the new editor has to be placed and scaled.
     resized();
 }
 
@@ -37,4 +127,42 @@ void MainComponent::removePluginEditor()
 
     editorWidth = 0;
     editorHeight = 0;
+}
+
+void MainComponent::loadRandomInstrumentPlugin()
+{
+    loadRandomMatching ([] (const juce::PluginDescription& d) { return d.isInstrument; },
+                        "No instrument plugins found in library", "No instrument plugins found in library");
+}
+
+void MainComponent::loadRandomFxPlugin()
+{
+    loadRandomMatching ([] (const juce::PluginDescription& d) { return !d.isInstrument; },
+                        "No FX plugins found in library", "No FX plugins found in library");
+}
+
+void MainComponent::loadRandomPlugin()
+{
+    loadRandomMatching ([] (const juce::PluginDescription&) { return true; },
+                        "No plugins scanned yet - use Load to scan", "All plugins are disabled");
+}
+
+void MainComponent::loadRandomMatching (const std::function<bool (const juce::PluginDescription&)>& isWanted,
+                                        const juce::String& textWhenNoneScanned, const juce::String& textWhenNoneLeft)
+{
+    const auto types = pluginDatabase.knownList.getTypes();
+    std::vector<juce::PluginDescription> candidates;
+
+    for (const auto& type : types)
+        if (isWanted (type) && !pluginDatabase.isDisabled (type))
+            candidates.push_back (type);
+
+    if (candidates.empty())
+    {
+        statusLabel.setText (types.isEmpty() ? textWhenNoneScanned : textWhenNoneLeft, juce::dontSendNotification);
+        return;
+    }
+
+    juce::Random random;
+    loadPluginFromDescription (candidates[(size_t) random.nextInt ((int) candidates.size())]);
 }

@@ -2,11 +2,47 @@
 
 #include "engine/KorvaneProcessor.h"
 
-void MainComponent::mutateClicked() {}
+// None of these pause the audio path: the hosted parameters take values from the message
+// thread while the audio thread keeps running the plug-in.
 
-void MainComponent::undoClicked() {}
+void MainComponent::mutateClicked()
+{
+    auto* instance = pluginHost->instance.get();
 
-void MainComponent::redoClicked() {}
+    if (instance == nullptr)
+        return;
+
+    mutationEngine->lockedParams = parameterList.getLockedIndices();
+    const auto moved = mutationEngine->mutate (instance);
+    statusLabel.setText ("Mutated " + juce::String (moved) + " parameters", juce::dontSendNotification);
+    updateUndoRedoButtons();
+}
+
+void MainComponent::undoClicked()
+{
+    auto* instance = pluginHost->instance.get();
+
+    if (instance == nullptr || mutationEngine->undoStack.empty())
+        return;
+
+    mutationEngine->undo (instance);
+    statusLabel.setText ("Undo applied (" + juce::String ((int) mutationEngine->undoStack.size()) + " remaining)",
+                         juce::dontSendNotification);
+    updateUndoRedoButtons();
+}
+
+void MainComponent::redoClicked()
+{
+    auto* instance = pluginHost->instance.get();
+
+    if (instance == nullptr || mutationEngine->redoStack.empty())
+        return;
+
+    mutationEngine->redo (instance);
+    statusLabel.setText ("Redo applied (" + juce::String ((int) mutationEngine->redoStack.size()) + " remaining)",
+                         juce::dontSendNotification);
+    updateUndoRedoButtons();
+}
 
 void MainComponent::updateUndoRedoButtons()
 {

@@ -103,6 +103,22 @@ TEST_F (MainWindowLayout, SmallEditorCountsAsTheMinimumArea)
     EXPECT_NEAR (291.0f, shown.getRight(), 0.01f);
 }
 
+TEST_F (MainWindowLayout, EditorWithoutASizeFillsItsAreaAtTheDefaultDesignSize)
+{
+    openEditor();
+
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{500, 0}, std::pair{0, 300}})
+    {
+        showSizedEditor (width, height);
+        EXPECT_EQ (960, window().designWidth) << width << " x " << height;
+        EXPECT_EQ (540, window().designHeight) << width << " x " << height;
+
+        auto* hosted = access().hostedEditor();
+        EXPECT_TRUE (hosted->getTransform().isIdentity());
+        EXPECT_EQ (juce::Rectangle<int> (14, 62, 932 - 400, 470), hosted->getBounds());
+    }
+}
+
 TEST_F (MainWindowLayout, EditorThatResizesItselfChangesTheDesignSizeOneMessageLater)
 {
     openEditor();

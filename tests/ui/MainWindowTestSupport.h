@@ -46,6 +46,8 @@ public:
     juce::CallOutBox* presetCallout() { return window.presetCallout.getComponent(); }
     void* outsideClickMonitor() const { return window.outsideClickMonitor; }
     void loadPreset (const PresetManager::Preset& preset) { window.onPresetLoaded (preset); }
+    PluginBrowserWindow* browserWindow() { return window.browserWindow.get(); }
+    void loadRandomPlugin() { window.loadRandomPlugin(); }
 
     /** Shows the given editor as the hosted one, as showPluginEditor does with the editor of a
         hosted instance: for editor sizes no test plug-in has. */

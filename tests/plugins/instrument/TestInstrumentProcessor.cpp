@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -66,6 +68,14 @@ juce::String describeNote (juce::uint32 packed)
            juce::String ((packed >> 8) & 0xff) + "/" + juce::String (packed & 0xff);
 }
 
+/** Whether KORVANE_TEST_THROW_FROM names the call, as for the raw fixtures: lets a test see a
+    JUCE-built instrument fail while its host loads it. */
+bool throwsFrom (const char* call)
+{
+    const char* calls = std::getenv ("KORVANE_TEST_THROW_FROM");
+    return calls != nullptr && std::strstr (calls, call) != nullptr;
+}
+
 int latencyFromEnvironment()
 {
     const char* text = std::getenv ("KORVANE_TEST_LATENCY");
@@ -92,6 +102,9 @@ TestInstrumentProcessor::TestInstrumentProcessor()
 //==============================================================================
 void TestInstrumentProcessor::prepareToPlay (double sampleRate, int)
 {
+    if (throwsFrom ("prepare"))
+        throw std::runtime_error ("KorvaneTestInstrument was told to fail while preparing");
+
     phase = 0.0;
     phaseIncrement = sampleRate > 0.0 ? juce::MathConstants<double>::twoPi * kToneHz / sampleRate : 0.0;
     processBlockCalls = 0;

@@ -1,0 +1,6 @@
+#include "HostedWindowTestSupport.h"
+
+TEST_F (HostedWindowTest, PictureOfTheInstrumentEditionAfterAMutation)
+{
+    checkPictureAfterMutation (TestPlugins::describe ("KorvaneTestInstrument"), "main-window-instrument-mutated");
+}
