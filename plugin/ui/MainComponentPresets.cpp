@@ -134,6 +134,8 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 
     if (!loaded)
     {
+        // The previous plug-in went with its instance: a host save must not name it any more.
+        processor.clearLoadedDescription();
         showWarning ("Plugin Load Failed", errorText);
         updateUndoRedoButtons();
         updateDesignSize();

@@ -1,4 +1,4 @@
-#include "MainWindowTestSupport.h"
+#include "HostedWindowTestSupport.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
@@ -11,11 +11,12 @@ using Panels = PresetPanelFixture;
 
 /** The main window on the desktop with a preset store in the temporary home; the test
     instrument is in its plug-in library. */
-class MainWindowPresetTest : public MainWindowTest
+class MainWindowPresetTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
+        HostedWindowTest::SetUp();
         ASSERT_TRUE (PresetStoreFixture::home().getFullPathName().startsWith ("/tmp/korvane-test-home"));
         PresetStoreFixture::productFolder().deleteRecursively();
     }
@@ -23,7 +24,7 @@ protected:
     void TearDown() override
     {
         Panels::closeEverything();
-        MainWindowTest::TearDown();
+        HostedWindowTest::TearDown();
     }
 
     static juce::PluginDescription instrument() { return TestPlugins::describe ("KorvaneTestInstrument"); }
@@ -302,6 +303,7 @@ TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
     EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
     EXPECT_TRUE (Panels::answer (*alert, "OK"));
     EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    EXPECT_FALSE (processor.hasLoadedDescription);
     EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
     EXPECT_FALSE (access().undoButton().isEnabled());
     EXPECT_EQ (960, window().designWidth);
@@ -563,8 +565,18 @@ TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
 //==============================================================================
 TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
 {
-    openWithInstrument();
-    access().parameterList().onRandomizeGroup (juce::StringArray{""});
+    openWindow();
+    const auto other = describeCopy ("KorvaneTestInstrument", "KorvaneOtherSynth");
+    addToLibrary (instrument());
+    addToLibrary (other);
+    chooseInBrowser (instrument());
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    Panels::focusTopWindow();
+
+    rollMutateDie();
+    auto& die = access().mutateDice();
+    ASSERT_TRUE (runMessageLoopUntil ([&die] { return !die.rolling; }));
+    ASSERT_EQ (1, access().undoButton().depth);
     access().parameterList().setLockedIndices ({1, 5});
     access().intensityDragger().setValue (37.0, juce::sendNotification);
     window().setCustomColour (0xff506070);
@@ -573,15 +585,12 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     const auto developer = access().presetCategory();
     ASSERT_EQ (juce::String ("Saved: Round Trip  [" + developer + "]"), access().statusLabel().getText());
 
-    // Something else entirely in between.
-    const auto effect = TestPlugins::describe ("KorvaneTestEffect");
-    access().pluginDatabase().knownList.addType (effect);
-    PresetManager::Preset other;
-    other.pluginPath = effect.fileOrIdentifier;
-    access().loadPreset (other);
-    ASSERT_EQ (effect.name, processor.pluginHost.instance->getName());
+    chooseInBrowser (other);
+    ASSERT_EQ (other.fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+    ASSERT_NE (valuesAtSave, hostedValues());
     access().intensityDragger().setValue (5.0, juce::sendNotification);
     window().setCustomColour (0xff101010);
+    Panels::focusTopWindow();
 
     auto* browser = openPanel<PresetBrowser> (access().presetsButton());
     ASSERT_NE (nullptr, browser);
@@ -595,7 +604,7 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     Panels::settle();
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    EXPECT_EQ (instrument().name, processor.pluginHost.instance->getName());
+    EXPECT_EQ (instrument().fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
     EXPECT_EQ (valuesAtSave, hostedValues());
     EXPECT_EQ ((std::set<int>{1, 5}), access().parameterList().getLockedIndices());
     EXPECT_NEAR (37.0, access().intensityDragger().value, 1.0e-4);
