@@ -3,6 +3,8 @@
 #include "edition/Edition.h"
 #include "text/Utf8Text.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr const char* kProductPath = "Library/Audio/Presets/Quorvel/Korvane";
@@ -234,7 +236,10 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     out.category = xml->getStringAttribute ("category");
     out.pluginPath = xml->getStringAttribute ("pluginPath");
     out.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
-    out.intensity = (float) xml->getDoubleAttribute ("intensity", 0.3);
+    // JUCE parses "nan" as a NaN, which no later save could write (its double form is
+    // undefined for it); like any other text that is no number, it reads as 0.
+    const auto intensity = xml->getDoubleAttribute ("intensity", 0.3);
+    out.intensity = std::isnan (intensity) ? 0.0f : (float) intensity;
     out.windowWidth = xml->getIntAttribute ("windowWidth", 0);
     out.windowHeight = xml->getIntAttribute ("windowHeight", 0);
     out.customColor = xml->getIntAttribute ("customColor", 0);

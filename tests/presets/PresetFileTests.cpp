@@ -254,6 +254,8 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
     const std::vector<LenientReadCase> cases{
         {"empty intensity reads as 0", "<KorvanePreset intensity=\"\"/>", 0.0f, {}, {}},
         {"intensity that is no number reads as 0", "<KorvanePreset intensity=\"loud\"/>", 0.0f, {}, {}},
+        {"intensity nan reads as 0", "<KorvanePreset intensity=\"nan\"/>", 0.0f, {}, {}},
+        {"intensity -NaN reads as 0", "<KorvanePreset intensity=\"-NaN\"/>", 0.0f, {}, {}},
         {"other children are skipped, a lock without index is 0, duplicates stay",
          "<KorvanePreset><LockedParams><Param index=\"3\"/><Other index=\"9\"/><Param/><Param "
          "index=\"3\"/></LockedParams></KorvanePreset>",
