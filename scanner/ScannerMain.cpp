@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 // Examines one plug-in file in a process of its own and prints the plug-in types it holds as
 // one XML document. The library's scan starts this once per file, so a plug-in that crashes
@@ -13,10 +15,49 @@
 //
 // The exit status is always 0: the reader judges the run by the output alone, and a crash
 // leaves the output empty because nothing is written until the document is complete.
+
+namespace
+{
+/** Takes the document's pipe away from standard output before any plug-in code can run:
+    returns a private, close-on-exec copy of it and points descriptor 1 at standard error
+    (or /dev/null when there is none). What the plug-in prints, with printf, std::cout or
+    write (1, ...), and what helper programs it starts inherit, never reaches the reader.
+    Null when no copy could be made; the document is then not written at all. */
+FILE* takeDocumentStream()
+{
+    std::fflush (stdout);
+    const int document = ::fcntl (STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+
+    if (document < 0)
+        return nullptr;
+
+    int sink = ::fcntl (STDERR_FILENO, F_GETFD) != -1 ? STDERR_FILENO : ::open ("/dev/null", O_WRONLY);
+
+    if (sink < 0 || ::dup2 (sink, STDOUT_FILENO) < 0)
+    {
+        // Plug-in output would land in the document: better no document at all.
+        ::close (document);
+        return nullptr;
+    }
+
+    if (sink != STDERR_FILENO)
+        ::close (sink);
+
+    auto* stream = ::fdopen (document, "wb");
+
+    if (stream == nullptr)
+        ::close (document);
+
+    return stream;
+}
+} // namespace
+
 int main (int argc, char* argv[])
 {
     if (argc != 4 || juce::String::fromUTF8 (argv[1]) != "--plugin-scanner")
         return 0;
+
+    auto* document = takeDocumentStream();
 
     const auto formatName = juce::String::fromUTF8 (argv[2]);
     const auto fileOrIdentifier = juce::String::fromUTF8 (argv[3]);
@@ -49,10 +90,18 @@ int main (int argc, char* argv[])
     for (auto* description : descriptions)
         root.addChildElement (description->createXml().release());
 
-    // One write of the whole document, so that the reader sees all of it or nothing.
-    const auto text = root.toString();
-    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    // Whatever the plug-in left in the C library's buffer goes where its other output went.
     std::fflush (stdout);
+
+    // One write of the whole document, so that the reader sees all of it or nothing. Closing
+    // the copy at once ends the reader's wait while JUCE and the plug-in shut down.
+    if (document != nullptr)
+    {
+        const auto text = root.toString();
+        std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), document);
+        std::fflush (document);
+        std::fclose (document);
+    }
 
     return 0;
 }

@@ -10,5 +10,6 @@ build="${KORVANE_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja \
     -DKORVANE_JUCE_DIR="$KORVANE_JUCE_DIR" \
     -DKORVANE_FONTS_DIR="$KORVANE_FONTS_DIR" \
+    -DKORVANE_VST3_VALIDATOR="$KORVANE_VST3_VALIDATOR" \
     "$@" >/dev/null
 echo "$build"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fetches Debian's JUCE source package (trixie) through the mirror this machine's apt already
-# uses, with a private apt configuration so the system's own sources stay untouched.
+# uses, with a private apt configuration (scripts/debian-source.sh).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -10,34 +10,9 @@ if [ -f "$KORVANE_JUCE_DIR/.korvane-ok" ]; then
     exit 0
 fi
 
-mirror=""
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; ++i) if ($i ~ /debian\/?$/) { print $i; exit } }' "$f")
-    [ -n "$mirror" ] && break
-done
-if [ -z "$mirror" ]; then
-    mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-        | awk '$1 == "deb" { for (i = 2; i <= NF; ++i) if ($i ~ /^(https?|file):/ && $i ~ /debian\/?$/) { print $i; exit } }')
-fi
-if [ -z "$mirror" ]; then
-    echo "fetch-juce: no Debian mirror found in /etc/apt" >&2
-    exit 1
-fi
-
 work="$KORVANE_DEPS/apt"
-rm -rf "$work"
-mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${mirror%/} trixie main" > "$work/sources.list"
-
-apt_private=(
-    -o Dir::Etc::SourceList="$work/sources.list"
-    -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$work/lists"
-    -o Dir::Cache="$work/cache"
-    -o APT::Sandbox::User=root
-)
-apt-get "${apt_private[@]}" -q update
+. "$here/debian-source.sh"
+debian_source_setup "$work"
 (cd "$work/src" && apt-get "${apt_private[@]}" -q source --download-only "juce=$KORVANE_JUCE_VERSION")
 
 rm -rf "$KORVANE_JUCE_DIR.tmp"

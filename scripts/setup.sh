@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what Korvane needs to build and test, and fetches JUCE and the fonts.
+# Installs what Korvane needs to build and test, and fetches JUCE, the fonts and the VST3 validator.
 # Safe to run again: a second run finds everything in place and changes nothing.
 set -euo pipefail
 
@@ -13,7 +13,7 @@ as_root() {
 packages=(
     build-essential cmake ninja-build pkg-config ccache dpkg-dev xz-utils ca-certificates
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxext-dev libpng-dev libjpeg-dev zlib1g-dev
+    libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth woff2 fonts-league-spartan
 )
@@ -31,4 +31,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 "$here/fetch-juce.sh"
+"$here/fetch-vst3-validator.sh"
 "$here/fetch-fonts.sh"

@@ -13,5 +13,7 @@ jobs="$(nproc)"
 if [ -n "${DISPLAY:-}" ]; then
     ctest --output-on-failure -j "$jobs"
 else
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs"
+    # -noreset keeps the server's atoms between test programs; each test program also
+    # creates the window-manager atoms JUCE expects (tests/support/TestDisplay.h).
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$jobs"
 fi

@@ -46,25 +46,47 @@ void directInstrument (benchmark::State& state)
     instrument->releaseResources();
 }
 
-/** The limiter alone, so the hosting overhead can be read as total - direct - limiter. */
-void limiterOnly (benchmark::State& state)
+/** The limiter alone on a stereo block of a sine of the given peak, so the hosting overhead can be
+    read as total - direct - limiter. */
+void runLimiter (benchmark::State& state, float peak)
 {
     const auto blockSize = (int) state.range (0);
     SafetyLimiter limiter;
     limiter.prepare (48000.0, blockSize, 2);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> signal (2, blockSize), buffer (2, blockSize);
 
-    // As in the processor's block: denormals flushed, and a signal like the instrument's.
+    // As in the processor's block: denormals flushed.
     const juce::ScopedNoDenormals noDenormals;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, 0.25f * std::sin ((float) i * 0.03f));
+            signal.setSample (ch, i, peak * std::sin ((float) i * 0.03f + (float) ch));
+
+    // Below the ceiling the limiter leaves the block as it is, so the block can be used again;
+    // a loud one needs fresh input each time to be limited on every block as it would be. That
+    // copy (4 KB at 512 samples) is timed with the limiter, so that figure is an upper bound.
+    const auto freshInput = peak > 1.0f;
+    buffer.makeCopyOf (signal, true);
 
     for (auto _ : state)
     {
+        if (freshInput)
+            buffer.makeCopyOf (signal, true);
+
         limiter.process (buffer.getArrayOfWritePointers(), 2, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+}
+
+/** Below the ceiling: what the limiter costs on almost every block. */
+void limiterOnly (benchmark::State& state)
+{
+    runLimiter (state, 0.25f);
+}
+
+/** 6 dB over the ceiling throughout: the limiter at work on every sample. */
+void limiterLimiting (benchmark::State& state)
+{
+    runLimiter (state, 2.0f);
 }
 
 void hostedInstrument (benchmark::State& state)
@@ -118,6 +140,7 @@ void mutateThenUndo (benchmark::State& state)
 
 BENCHMARK (directInstrument)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (limiterOnly)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (limiterLimiting)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hostedInstrument)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (mutateThenUndo)->Arg (10000)->Unit (benchmark::kMillisecond);
 

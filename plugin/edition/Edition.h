@@ -18,6 +18,8 @@ struct Edition
     const char* scanReportProduct; // "INST" or "FX", in the scan report's second line
     const char* scanKindWord;      // "instrument" or "effect", in the scan completion message
     const char* presetFolder;      // "INST" or "FX"
+    bool browserShowsInstrAtStart; // the browser's type flags until its state file says otherwise;
+    bool browserShowsFxAtStart;    // only remembered in that file, never shown nor filtered by
 
     static const Edition& current();
 };

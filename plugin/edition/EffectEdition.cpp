@@ -15,6 +15,8 @@ const Edition& Edition::current()
         e.scanReportProduct = "FX";
         e.scanKindWord = "effect";
         e.presetFolder = "FX";
+        e.browserShowsInstrAtStart = false;
+        e.browserShowsFxAtStart = true;
         return e;
     }();
 

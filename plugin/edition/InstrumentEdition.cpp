@@ -15,6 +15,8 @@ const Edition& Edition::current()
         e.scanReportProduct = "INST";
         e.scanKindWord = "instrument";
         e.presetFolder = "INST";
+        e.browserShowsInstrAtStart = true;
+        e.browserShowsFxAtStart = false;
         return e;
     }();
 

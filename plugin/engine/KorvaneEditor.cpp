@@ -1,20 +1,97 @@
 #include "engine/KorvaneEditor.h"
 
 #include "engine/KorvaneProcessor.h"
+#include "ui/MainComponent.h"
+#include "ui/MonoLookAndFeel.h"
+
+namespace
+{
+std::optional<juce::Rectangle<int>> desktopPrimaryUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return std::nullopt;
+}
+} // namespace
+
+std::function<std::optional<juce::Rectangle<int>>()> KorvaneEditor::primaryUserArea = desktopPrimaryUserArea;
 
 KorvaneEditor::KorvaneEditor (KorvaneProcessor& owner)
     : juce::AudioProcessorEditor (owner)
     , processor (owner)
 {
+    setLookAndFeel (&getMonoLF());
+
+    content = std::make_unique<MainComponent> (processor);
+    content->onDesignSizeChanged = [this] (int width, int height) { applyDesignSize (width, height, true); };
+    addAndMakeVisible (*content);
+
     setResizable (true, true);
-    setSize (designWidth, designHeight);
+
+    const int width = content->designWidth > 0 ? content->designWidth : 960;
+    const int height = content->designHeight > 0 ? content->designHeight : 540;
+    applyDesignSize (width, height, true);
 }
 
-KorvaneEditor::~KorvaneEditor() = default;
-
-void KorvaneEditor::paint (juce::Graphics& g)
+KorvaneEditor::~KorvaneEditor()
 {
-    g.fillAll (juce::Colour (0xff1a1a1a));
+    content.reset();
+    setLookAndFeel (nullptr);
 }
 
-void KorvaneEditor::resized() {}
+void KorvaneEditor::applyDesignSize (int width, int height, bool resizeNow)
+{
+    designWidth = width < 2 ? 1 : width;
+    designHeight = height < 2 ? 1 : height;
+
+    const auto userArea = primaryUserArea ? primaryUserArea() : std::nullopt;
+    const auto dw = (float) designWidth;
+    const auto dh = (float) designHeight;
+
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+
+        const int minW = juce::roundToInt (dw * 0.5f);
+        const int minH = juce::roundToInt (dh * 0.5f);
+        int maxW = 2 * designWidth;
+        int maxH = 2 * designHeight;
+
+        if (userArea.has_value())
+        {
+            const float s = juce::jmin ((float) userArea->getWidth() / juce::jmax (1.0f, 2.0f * dw),
+                                        (float) userArea->getHeight() / juce::jmax (1.0f, 2.0f * dh), 1.0f);
+            maxW = juce::roundToInt (2.0f * dw * s);
+            maxH = juce::roundToInt (2.0f * dh * s);
+        }
+
+        constrainer->setSizeLimits (minW, minH, juce::jmax (maxW, minW), juce::jmax (maxH, minH));
+    }
+
+    if (resizeNow)
+    {
+        if (userArea.has_value())
+        {
+            const float s = juce::jmin ((float) userArea->getWidth() / juce::jmax (1.0f, dw),
+                                        (float) userArea->getHeight() / juce::jmax (1.0f, dh), 1.0f);
+            setSize (juce::roundToInt (dw * s), juce::roundToInt (dh * s));
+        }
+        else
+        {
+            setSize (designWidth, designHeight);
+        }
+    }
+
+    resized();
+}
+
+void KorvaneEditor::resized()
+{
+    if (content == nullptr)
+        return;
+
+    const float s = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
+    content->setBounds (0, 0, designWidth, designHeight);
+    content->setTransform (juce::AffineTransform::scale (s));
+}

@@ -5,6 +5,11 @@
 #include "text/Utf8Text.h"
 #include "ui/MainComponent.h"
 
+namespace
+{
+const char* const kVst3ProgramName = "Default";
+} // namespace
+
 KorvaneProcessor::BusesProperties KorvaneProcessor::makeBuses()
 {
     BusesProperties buses;
@@ -81,6 +86,12 @@ int KorvaneProcessor::getCurrentProgram()
 void KorvaneProcessor::setCurrentProgram (int) {}
 const juce::String KorvaneProcessor::getProgramName (int)
 {
+    // VST3 hosts and Steinberg's validator expect every program in the list a plug-in
+    // publishes to have a name. Other formats keep the empty name they have always shown;
+    // no stored state holds the name.
+    if (wrapperType == wrapperType_VST3)
+        return kVst3ProgramName;
+
     return {};
 }
 void KorvaneProcessor::changeProgramName (int, const juce::String&) {}
@@ -129,7 +140,7 @@ PluginState KorvaneProcessor::stateToSave()
     PluginState state;
     state.description = loadedDescription;
     state.hasPlugin = hasLoadedDescription;
-    state.intensity = mutationEngine.intensity;
+    state.intensity = MutationEngine::limitIntensity (mutationEngine.intensity);
     state.lockedParams = mutationEngine.lockedParams;
     state.colour = uiColour;
     state.width = uiWidth;
@@ -142,7 +153,7 @@ PluginState KorvaneProcessor::stateToSave()
 
     for (const auto& restore : pending)
     {
-        state.intensity = PluginState::clampIntensity (restore.intensity);
+        state.intensity = MutationEngine::limitIntensity (restore.intensity);
         state.lockedParams = restore.lockedParams;
         state.colour = restore.colour;
         state.width = restore.width;
@@ -171,24 +182,22 @@ PluginState KorvaneProcessor::stateToSave()
 juce::String KorvaneProcessor::readHostedState (bool mayUseUnloadedState)
 {
     juce::MemoryBlock hostedState;
+    bool nothingHosted = true;
 
-    pluginHost.pauseAudio();
-
-    if (auto* plugin = pluginHost.instance.get())
     {
-        // An exception must not leave the audio path paused and its lock held.
+        PluginHost::PausedSection section (pluginHost);
+        nothingHosted = pluginHost.instance == nullptr;
+
         try
         {
-            plugin->getStateInformation (hostedState);
+            if (!nothingHosted)
+                pluginHost.instance->getStateInformation (hostedState);
         }
         catch (...)
         {
             hostedState.reset();
         }
     }
-
-    const bool nothingHosted = pluginHost.instance == nullptr;
-    pluginHost.resumeAudio();
 
     if (!hostedState.isEmpty())
         return hostedState.toBase64Encoding();
@@ -202,11 +211,12 @@ juce::String KorvaneProcessor::readHostedState (bool mayUseUnloadedState)
 
 void KorvaneProcessor::applyRestoredState (const PluginState& restore)
 {
-    mutationEngine.intensity = PluginState::clampIntensity (restore.intensity);
+    mutationEngine.intensity = MutationEngine::limitIntensity (restore.intensity);
     mutationEngine.lockedParams = restore.lockedParams;
     uiColour = restore.colour;
     uiWidth = restore.width;
     uiHeight = restore.height;
+    holdsWindowState = true;
 
     // Whatever an earlier restore could not load is superseded by this one.
     keepsUnloadedState = false;
@@ -261,22 +271,23 @@ void KorvaneProcessor::applyHostedState (const juce::String& text)
     if (!Utf8Text::isFramedXmlWellFormed (hostedState.getData(), (int) hostedState.getSize()))
         return;
 
-    pluginHost.pauseAudio();
-
-    if (auto* plugin = pluginHost.instance.get())
     {
-        // A plug-in that rejects its state keeps whatever it has; an exception must not leave
-        // the audio path paused.
+        PluginHost::PausedSection section (pluginHost);
+
         try
         {
-            plugin->setStateInformation (hostedState.getData(), (int) hostedState.getSize());
+            if (auto* plugin = pluginHost.instance.get())
+                plugin->setStateInformation (hostedState.getData(), (int) hostedState.getSize());
         }
         catch (...)
         {
+            // A plug-in that rejects its state keeps whatever it has.
         }
     }
 
-    pluginHost.resumeAudio();
+    // A plug-in's latency may follow its state (look-ahead, oversampling): the host hears
+    // whatever the plug-in reports now that the state is in.
+    pluginHost.updateLatencyFromInstance();
 }
 
 bool KorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -53,6 +53,10 @@ public:
     juce::int32 uiWidth = 0;
     juce::int32 uiHeight = 0;
 
+    /** Set once a window has committed its values or a state was restored: a window opened
+        afterwards takes these values over instead of starting from its defaults. */
+    bool holdsWindowState = false;
+
 private:
     static BusesProperties makeBuses();
 

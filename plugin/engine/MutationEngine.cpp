@@ -1,5 +1,6 @@
 #include "engine/MutationEngine.h"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,15 @@ void MutationEngine::push (std::vector<Snapshot>& stack, Snapshot snapshot)
         stack.erase (stack.begin());
 }
 
+float MutationEngine::limitIntensity (float fraction)
+{
+    // NaN fails every comparison, so a plain clamp would let it through.
+    if (std::isnan (fraction))
+        return 0.0f;
+
+    return juce::jlimit (0.0f, 1.0f, fraction);
+}
+
 juce::String MutationEngine::lowerCaseName (const juce::AudioProcessorParameter& param)
 {
     return param.getName (256).toLowerCase();
@@ -83,7 +93,8 @@ void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
 {
     const float v = param.getValue();
     const float r = random.nextFloat();
-    const float s = intensity;
+    // The member is public; a NaN written there would otherwise pass the clamp below.
+    const float s = limitIntensity (intensity);
 
     param.beginChangeGesture();
     const float n = juce::jlimit (0.0f, 1.0f, v + ((r + r) - 1.0f) * s);

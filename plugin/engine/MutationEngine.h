@@ -28,6 +28,10 @@ public:
     void applySnapshot (const Snapshot& snapshot);
     static bool isNameExcluded (const juce::String& lowerCaseName);
 
+    /** An intensity from any source as a fraction within 0 to 1: an infinity becomes the
+        nearer end, and NaN becomes 0, as any other text that is not a number reads. */
+    static float limitIntensity (float fraction);
+
     int mutate (juce::AudioProcessor* processor);
     int mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens);
     void undo (juce::AudioProcessor* processor);

@@ -2,7 +2,39 @@
 
 #include "edition/Edition.h"
 
+/** Hears the hosted plug-in announce a new latency, on whatever thread it does, and has the
+    host report it from the message thread. */
+class PluginHost::LatencyFollower final : public juce::AudioProcessorListener, private juce::AsyncUpdater
+{
+public:
+    explicit LatencyFollower (PluginHost& hostToUpdate)
+        : host (hostToUpdate)
+    {
+    }
+
+    ~LatencyFollower() override { cancelPendingUpdate(); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (!details.latencyChanged)
+            return;
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            host.updateLatencyFromInstance();
+        else
+            triggerAsyncUpdate();
+    }
+
+private:
+    void handleAsyncUpdate() override { host.updateLatencyFromInstance(); }
+
+    PluginHost& host;
+};
+
 PluginHost::PluginHost()
+    : latencyFollower (std::make_unique<LatencyFollower> (*this))
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
 #if JUCE_PLUGINHOST_AU && (JUCE_MAC || JUCE_IOS)
@@ -13,12 +45,26 @@ PluginHost::PluginHost()
 
 PluginHost::~PluginHost()
 {
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    // The owner is going too: nothing it could hear about the latency may reach it now.
+    onLatencyChanged = nullptr;
+    deleteInstanceInSection();
 }
 
 //==============================================================================
+PluginHost::PausedSection::PausedSection (PluginHost& hostToPause)
+    : host (hostToPause)
+{
+    host.pauseAudio();
+}
+
+PluginHost::PausedSection::~PausedSection()
+{
+    if (publishes)
+        host.resumeAudio();
+    else
+        host.leaveSection();
+}
+
 void PluginHost::pauseAudio()
 {
     std::unique_ptr<juce::MessageManagerLock> lockForThisSection;
@@ -51,11 +97,6 @@ void PluginHost::resumeAudio()
     leaveSection();
 }
 
-void PluginHost::endPauseWithoutPublishing()
-{
-    leaveSection();
-}
-
 void PluginHost::leaveSection()
 {
     jassert (pauseDepth > 0);
@@ -76,15 +117,23 @@ void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
 {
     // The host never prepares while it processes, so the pause costs nothing; it is taken so
     // that a prepare on a host thread is a section like any other.
-    pauseAudio();
+    PausedSection section (*this);
 
     sampleRate = newSampleRate;
     blockSize = maximumBlockSize;
     midiCollector.reset (sampleRate);
     safetyLimiter.prepare (sampleRate, blockSize, 2);
-    prepareHostedPlugin();
 
-    resumeAudio();
+    try
+    {
+        prepareHostedPlugin();
+    }
+    catch (...)
+    {
+        // A plug-in that fails to get ready is not run; it stays loaded (its editor may be
+        // open) and is heard again once a later prepare succeeds.
+        section.publishAtEnd (false);
+    }
 }
 
 void PluginHost::prepareHostedPlugin()
@@ -104,6 +153,8 @@ void PluginHost::prepareHostedPlugin()
     instance->prepareToPlay (sampleRate, blockSize);
 
     hostedChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    hostedMonoInput = instance->getMainBusNumInputChannels() == 1;
+    hostedMonoOutput = instance->getMainBusNumOutputChannels() == 1;
     scratchBuffer.setSize (juce::jmax (2, hostedChannels), blockSize, false, false, true);
 
     setLatency (instance->getLatencySamples());
@@ -111,13 +162,20 @@ void PluginHost::prepareHostedPlugin()
 
 void PluginHost::releaseResources()
 {
-    pauseAudio();
+    PausedSection section (*this);
+    section.publishAtEnd (false);
 
-    if (instance != nullptr)
-        instance->releaseResources();
+    try
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+    catch (...)
+    {
+        // Released or not, it is not run again before the next prepare.
+    }
 
     safetyLimiter.reset();
-    endPauseWithoutPublishing();
 }
 
 //==============================================================================
@@ -136,40 +194,11 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         if (!Edition::current().passesDryInputWhenEmpty)
             buffer.clear();
     }
-    else if (hostedChannels <= numChannels)
-    {
-        try
-        {
-            plugin->processBlock (buffer, midi);
-        }
-        catch (...)
-        {
-            buffer.clear();
-        }
-    }
     else
     {
         try
         {
-            if (scratchBuffer.getNumChannels() < hostedChannels || scratchBuffer.getNumSamples() < numSamples)
-            {
-                buffer.clear();
-            }
-            else
-            {
-                juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
-                view.clear();
-
-                const auto channelsIn = juce::jmin (plugin->getTotalNumInputChannels(), numChannels);
-
-                for (int k = 0; k < channelsIn; ++k)
-                    view.copyFrom (k, 0, buffer, k, 0, numSamples);
-
-                plugin->processBlock (view, midi);
-
-                for (int k = 0; k < numChannels; ++k)
-                    buffer.copyFrom (k, 0, view, k, 0, numSamples);
-            }
+            processHosted (*plugin, buffer, midi);
         }
         catch (...)
         {
@@ -182,36 +211,99 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     safetyLimiter.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 }
 
+void PluginHost::processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                                juce::MidiBuffer& midi)
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // A mono input hears the whole block, not only its first channel; the mean keeps a signal
+    // that is the same on every channel exactly as it is. The destination's first channel
+    // already holds the block's first channel.
+    const auto mixInto = [&] (juce::AudioBuffer<float>& destination)
+    {
+        for (int k = 1; k < numChannels; ++k)
+            destination.addFrom (0, 0, buffer, k, 0, numSamples);
+
+        destination.applyGain (0, 0, numSamples, 1.0f / (float) numChannels);
+    };
+
+    const auto mixInput = hostedMonoInput && numChannels > 1;
+
+    if (hostedChannels <= numChannels)
+    {
+        if (mixInput)
+            mixInto (buffer);
+
+        plugin.processBlock (buffer, midi);
+
+        if (hostedMonoOutput)
+            for (int k = 1; k < numChannels; ++k)
+                buffer.copyFrom (k, 0, buffer, 0, 0, numSamples);
+
+        return;
+    }
+
+    // The plug-in has more channels than the block: it works in the scratch buffer.
+    if (scratchBuffer.getNumChannels() < hostedChannels || scratchBuffer.getNumSamples() < numSamples)
+    {
+        buffer.clear();
+        return;
+    }
+
+    juce::AudioBuffer<float> view (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
+    view.clear();
+
+    const auto channelsIn = juce::jmin (plugin.getTotalNumInputChannels(), numChannels);
+
+    for (int k = 0; k < channelsIn; ++k)
+        view.copyFrom (k, 0, buffer, k, 0, numSamples);
+
+    if (mixInput && channelsIn > 0)
+        mixInto (view);
+
+    plugin.processBlock (view, midi);
+
+    // Hosted channels beyond the block's are computed and dropped.
+    for (int k = 0; k < numChannels; ++k)
+        buffer.copyFrom (k, 0, view, hostedMonoOutput ? 0 : k, 0, numSamples);
+}
+
 //==============================================================================
 bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::String& errorText)
 {
     if (instance != nullptr)
         allNotesOff();
 
-    pauseAudio();
-    releaseAndDeleteInstance();
+    // Published at the end only once the new instance is ready to run.
+    PausedSection section (*this);
+    section.publishAtEnd (false);
 
-    instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
-
-    if (instance == nullptr)
+    try
     {
-        endPauseWithoutPublishing();
+        releaseAndDeleteInstance();
+        instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
+
+        if (instance == nullptr)
+            return false;
+
+        instance->addListener (latencyFollower.get());
+        prepareHostedPlugin();
+    }
+    catch (...)
+    {
+        dropFailedInstance();
+        errorText = "The plugin failed while loading: " + description.name;
         return false;
     }
 
-    prepareHostedPlugin();
-    resumeAudio();
+    section.publishAtEnd (true);
     return true;
 }
 
 bool PluginHost::loadPlugin (const juce::File& file, juce::String& errorText)
 {
-    if (instance != nullptr)
-        allNotesOff();
-
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    unloadPlugin();
 
     juce::OwnedArray<juce::PluginDescription> types;
 
@@ -232,16 +324,44 @@ void PluginHost::unloadPlugin()
     if (instance != nullptr)
         allNotesOff();
 
-    pauseAudio();
-    releaseAndDeleteInstance();
-    endPauseWithoutPublishing();
+    deleteInstanceInSection();
+}
+
+void PluginHost::deleteInstanceInSection()
+{
+    PausedSection section (*this);
+    section.publishAtEnd (false);
+
+    try
+    {
+        releaseAndDeleteInstance();
+    }
+    catch (...)
+    {
+        dropFailedInstance();
+    }
 }
 
 void PluginHost::releaseAndDeleteInstance()
 {
     if (instance != nullptr)
     {
+        instance->removeListener (latencyFollower.get());
         instance->releaseResources();
+        instance.reset();
+    }
+
+    hostedChannels = 0;
+    hostedMonoInput = false;
+    hostedMonoOutput = false;
+    setLatency (0);
+}
+
+void PluginHost::dropFailedInstance() noexcept
+{
+    if (instance != nullptr)
+    {
+        instance->removeListener (latencyFollower.get());
         instance.reset();
     }
 
@@ -255,6 +375,14 @@ void PluginHost::setLatency (int newLatency)
 
     if (onLatencyChanged)
         onLatencyChanged (newLatency);
+}
+
+void PluginHost::updateLatencyFromInstance()
+{
+    const auto latency = instance != nullptr ? instance->getLatencySamples() : 0;
+
+    if (latency != latencySamples)
+        setLatency (latency);
 }
 
 void PluginHost::allNotesOff()
@@ -272,15 +400,19 @@ juce::AudioProcessorEditor* PluginHost::createEditorForPlugin()
     if (instance == nullptr)
         return nullptr;
 
-    pauseAudio();
+    PausedSection section (*this);
 
-    juce::AudioProcessorEditor* editor = nullptr;
+    try
+    {
+        if (instance != nullptr)
+            return instance->hasEditor() ? instance->createEditor() : new juce::GenericAudioProcessorEditor (*instance);
+    }
+    catch (...)
+    {
+        // As a plug-in that answers with no editor; it keeps playing.
+    }
 
-    if (instance != nullptr)
-        editor = instance->hasEditor() ? instance->createEditor() : new juce::GenericAudioProcessorEditor (*instance);
-
-    resumeAudio();
-    return editor;
+    return nullptr;
 }
 
 void PluginHost::sendMidiMessage (const juce::MidiMessage& message)

@@ -20,7 +20,8 @@
     prepare or release thread). They are serialised by a recursive lock that a section holds
     from its pause to its end, so one thread never finds the instance replaced, deleted or
     published under it by another. A nested section on the same thread publishes only when
-    the outermost one ends.
+    the outermost one ends. A section is a PausedSection object, so a hosted call that throws
+    inside it still ends it: no lock outlives the section, whatever the plug-in does.
 
     A section on any other thread than the message thread first takes the message manager's
     lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are
@@ -37,6 +38,25 @@ public:
     void pauseAudio();
     void resumeAudio();
 
+    /** One pausing section: pauses when made and ends the section when it goes, also while
+        an exception from the hosted plug-in passes through. It publishes the instance again
+        at its end unless told to leave the audio path without it. */
+    class PausedSection
+    {
+    public:
+        explicit PausedSection (PluginHost& hostToPause);
+        ~PausedSection();
+
+        void publishAtEnd (bool shouldPublish) noexcept { publishes = shouldPublish; }
+
+        PausedSection (const PausedSection&) = delete;
+        PausedSection& operator= (const PausedSection&) = delete;
+
+    private:
+        PluginHost& host;
+        bool publishes = true;
+    };
+
     void prepare (double newSampleRate, int maximumBlockSize);
     void prepareHostedPlugin();
     void releaseResources();
@@ -50,6 +70,11 @@ public:
 
     juce::AudioProcessorEditor* createEditorForPlugin();
     void sendMidiMessage (const juce::MidiMessage& message);
+
+    /** Reports the hosted plug-in's latency if it differs from the one last reported. Message
+        thread: called after a restore has given the hosted plug-in its state, and whenever the
+        hosted plug-in announces a new latency. */
+    void updateLatencyFromInstance();
 
     std::function<void (int)> onLatencyChanged;
     juce::AudioPluginFormatManager formatManager;
@@ -65,18 +90,37 @@ public:
     int latencySamples = 0;
 
 private:
-    /** Ends a paused section without publishing: the audio path stays without a plug-in. */
-    void endPauseWithoutPublishing();
+    /** Pauses, then releases and deletes the instance; the audio path stays without it. */
+    void deleteInstanceInSection();
+
+    /** Releases and deletes the instance; the audio path must be paused. */
     void releaseAndDeleteInstance();
+
+    /** Deletes an instance that threw, asking nothing more of it than its deletion does. */
+    void dropFailedInstance() noexcept;
+
     void setLatency (int newLatency);
+
+    /** Runs the hosted plug-in on the block, adapting the block's channels to the plug-in's. */
+    void processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    class LatencyFollower;
+    friend class LatencyFollower;
 
     /** Leaves a section; the outermost one releases the message manager's lock last. */
     void leaveSection();
+
+    // Whether the hosted plug-in's main buses are mono. A mono main input hears all the
+    // block's channels mixed; a mono main output is heard on all of them. Written with
+    // hostedChannels.
+    bool hostedMonoInput = false;
+    bool hostedMonoOutput = false;
 
     juce::CriticalSection sectionLock;
     std::atomic<std::thread::id> sectionOwner{};
     int pauseDepth = 0;                                    // guarded by sectionLock
     std::unique_ptr<juce::MessageManagerLock> messageLock; // guarded by sectionLock
+    std::unique_ptr<LatencyFollower> latencyFollower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
 };

@@ -2,8 +2,6 @@
 
 #include "text/Utf8Text.h"
 
-#include <cmath>
-
 namespace
 {
 constexpr float kDefaultIntensity = 0.05f;
@@ -117,13 +115,4 @@ bool PluginState::decodeHostedState (const juce::String& text, juce::MemoryBlock
         return false;
 
     return destination.fromBase64Encoding (text);
-}
-
-float PluginState::clampIntensity (float intensity)
-{
-    // A "nan" attribute parses as NaN, which would pass the clamp and poison every mutation.
-    if (std::isnan (intensity))
-        return kDefaultIntensity;
-
-    return juce::jlimit (0.0f, 1.0f, intensity);
 }

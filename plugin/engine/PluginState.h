@@ -19,7 +19,7 @@ struct PluginState
     /** The hosted plug-in's own state in JUCE's base-64 form; empty when there is none. */
     juce::String hostedState;
 
-    /** As stored; a restore clamps it to 0..1 when it applies it. */
+    /** As stored; a restore limits it to 0..1 (MutationEngine::limitIntensity) when it applies it. */
     float intensity = 0.05f;
     std::set<int> lockedParams;
 
@@ -43,8 +43,4 @@ struct PluginState
     /** Decodes a base-64 state text as JUCE reads it. Fails when the text has no "." or its
         byte count is negative or larger than its characters can carry. */
     static bool decodeHostedState (const juce::String& text, juce::MemoryBlock& destination);
-
-    /** The intensity a restore applies: clamped to 0..1, and the default for a value that is
-        not a number. */
-    static float clampIntensity (float intensity);
 };

@@ -118,13 +118,30 @@ void writeReport (PluginDatabase& database, ScanRun& run, bool completed)
     database.lastScanStats = stats;
 }
 
+/** Whether the scan is to stop before the next item: the end of the worker phase, or a
+    request for the scan thread to exit, which cancels the scan right here when the watcher
+    has not seen it yet (or could not be started). */
+bool shouldStop (ScanRun& run, SubprocessScanner& scanner, juce::Thread* scanThread)
+{
+    if (run.stop.load())
+        return true;
+
+    if (scanThread == nullptr || !scanThread->threadShouldExit())
+        return false;
+
+    run.cancelled = true;
+    run.stop = true;
+    scanner.cancel();
+    return true;
+}
+
 void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList& knownList,
-                const ProgressCallback& progressCallback)
+                const ProgressCallback& progressCallback, juce::Thread* scanThread)
 {
     const auto total = (int) run.items.size();
 
     // The stop flag is looked at only between items: an item once taken is always finished.
-    while (!run.stop.load())
+    while (!shouldStop (run, scanner, scanThread))
     {
         const int index = run.nextIndex.fetch_add (1);
 
@@ -148,20 +165,11 @@ void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList&
     }
 }
 
+/** Watches for a cancel until the stop flag is set; the running children are killed at once. */
 void runCancelWatcher (ScanRun& run, SubprocessScanner& scanner, juce::Thread* scanThread)
 {
-    while (!run.stop.load())
-    {
-        if (scanThread != nullptr && scanThread->threadShouldExit())
-        {
-            run.cancelled = true;
-            run.stop = true;
-            scanner.cancel();
-            return;
-        }
-
+    while (!shouldStop (run, scanner, scanThread))
         run.stopSignal.wait (kCancelPollMs);
-    }
 }
 
 /** Starts a standard thread; false when the system has none to give. */
@@ -261,14 +269,45 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 
     std::vector<std::thread> workers;
     const auto numWorkers = juce::jmin ((int) run.items.size(), kMaxWorkers);
+    std::atomic<int> workersRunning{0};
 
     for (int i = 0; i < numWorkers; ++i)
-        if (!tryStartThread (workers, [&] { runWorker (run, scanner, knownList, progressCallback); }))
-            break;
+    {
+        ++workersRunning;
 
-    // Out of threads: the items are still examined, one after the other, here.
+        const auto started = tryStartThread (workers,
+                                             [&]
+                                             {
+                                                 runWorker (run, scanner, knownList, progressCallback, scanThread);
+
+                                                 if (--workersRunning == 0)
+                                                     run.stopSignal.signal();
+                                             });
+
+        if (!started)
+        {
+            --workersRunning;
+            break;
+        }
+    }
+
     if (workers.empty())
-        runWorker (run, scanner, knownList, progressCallback);
+    {
+        // Out of threads: the items are still examined, one after the other, here; the scan
+        // thread's exit request is then seen between items and while a child is read.
+        runWorker (run, scanner, knownList, progressCallback, scanThread);
+    }
+    else if (watcher.empty())
+    {
+        // No watcher could be started: this thread watches until the last worker is done.
+        while (workersRunning.load() > 0)
+        {
+            if (shouldStop (run, scanner, scanThread))
+                break;
+
+            run.stopSignal.wait (kCancelPollMs);
+        }
+    }
 
     for (auto& worker : workers)
         worker.join();

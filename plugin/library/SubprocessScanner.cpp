@@ -1,8 +1,7 @@
 #include "library/SubprocessScanner.h"
 
+#include "library/ScannerChildProcess.h"
 #include "text/Utf8Text.h"
-
-#include <mutex>
 
 namespace
 {
@@ -12,12 +11,20 @@ constexpr int kWatchdogPollMs = 100;
 constexpr int kWatchdogStopWaitMs = 500;
 constexpr int kReapWaitMs = 1000;
 
+// A real document is a few hundred bytes per plug-in type; even a shell holding thousands
+// of types stays far below this. Anything longer is not a document and is not kept.
+constexpr size_t kMaxOutputBytes = 4 * 1024 * 1024;
+
+// The watchdog kills the child at the limit; the read stops this much later whatever else
+// still holds the pipe.
+constexpr int kReadGraceMs = 250;
+
 /** Kills the child once it has run for longer than the time limit, or at once when the
     scan is cancelled. Told to exit as soon as the child's output has been read. */
 class ProcessWatchdog : public juce::Thread
 {
 public:
-    ProcessWatchdog (juce::ChildProcess& processToWatch, int limitMs, const std::atomic<bool>& scanCancelled)
+    ProcessWatchdog (ScannerChildProcess& processToWatch, int limitMs, const std::atomic<bool>& scanCancelled)
         : juce::Thread ("ScanWatchdog")
         , process (processToWatch)
         , timeoutMs (limitMs)
@@ -69,49 +76,17 @@ public:
     std::atomic<bool> killedForCancel{false};
 
 private:
-    juce::ChildProcess& process;
+    ScannerChildProcess& process;
     const int timeoutMs;
     const std::atomic<bool>& cancelled;
 };
 
-bool startChild (juce::ChildProcess& child, const juce::StringArray& arguments)
+/** The child's output as a document; null when it is not XML. Output that is not UTF-8 is no
+    document: JUCE's parser must never see it. */
+std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output)
 {
-    // On POSIX systems JUCE creates the child's output pipe without close-on-exec. A child
-    // forked by another worker while this one's pipe is being set up would inherit its write
-    // end and keep it open, and this worker would then wait for that other child to end
-    // (a hanging plug-in: the whole watchdog limit). Starting one child at a time closes the
-    // window: once start returns, only the child holds its pipe's write end.
-    static std::mutex startLock;
-    const std::lock_guard<std::mutex> lock (startLock);
-    return child.start (arguments, juce::ChildProcess::wantStdOut);
-}
-
-/** Makes sure the child has ended and is reaped, so that none outlives its item. */
-void endChild (juce::ChildProcess& child)
-{
-    if (child.waitForProcessToFinish (kReapWaitMs))
-        return;
-
-    child.kill();
-    child.waitForProcessToFinish (kReapWaitMs);
-}
-
-/** Everything the child prints, until it ends or is killed, as bytes: JUCE's own reader
-    would make text of them unchecked. */
-juce::MemoryBlock readAllOutput (juce::ChildProcess& child)
-{
-    juce::MemoryOutputStream output;
-    char buffer[4096];
-
-    for (;;)
-    {
-        const auto numRead = child.readProcessOutput (buffer, (int) sizeof (buffer));
-
-        if (numRead <= 0)
-            return output.getMemoryBlock();
-
-        output.write (buffer, (size_t) numRead);
-    }
+    const auto text = Utf8Text::fromBytes (output.getData(), output.getSize());
+    return text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
 }
 } // namespace
 
@@ -124,6 +99,31 @@ SubprocessScanner::SubprocessScanner (juce::File programToRun, int childTimeoutM
 void SubprocessScanner::cancel()
 {
     cancelled = true;
+}
+
+ScannerChildProcess::ReadEnd SubprocessScanner::readOutput (ScannerChildProcess& child, juce::MemoryBlock& output,
+                                                            double deadline)
+{
+    // The calling JUCE thread's exit request is looked at between slices of the read, so that
+    // a scan thread that reads a child itself can still be stopped.
+    auto* thread = juce::Thread::getCurrentThread();
+
+    for (;;)
+    {
+        const auto sliceEnd = thread != nullptr
+                                  ? juce::jmin (deadline, juce::Time::getMillisecondCounterHiRes() + kWatchdogPollMs)
+                                  : deadline;
+        const auto end = child.readOutput (output, kMaxOutputBytes, sliceEnd, cancelled);
+
+        if (end != ScannerChildProcess::ReadEnd::timedOut || sliceEnd >= deadline)
+            return end;
+
+        if (thread->threadShouldExit())
+        {
+            cancel();
+            return ScannerChildProcess::ReadEnd::cancelled;
+        }
+    }
 }
 
 juce::File SubprocessScanner::findScannerProgram (const juce::File& executable)
@@ -180,12 +180,14 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 
     const juce::StringArray arguments{scanner.getFullPathName(), "--plugin-scanner", format.getName(),
                                       fileOrIdentifier};
-    juce::ChildProcess child;
+    ScannerChildProcess child;
     bool started = false;
 
+    // A program that cannot be run is tried again as well: the file may be replaced while the
+    // scan runs, and three failures in a row still end in the one code.
     for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt)
     {
-        started = startChild (child, arguments);
+        started = child.start (arguments) == ScannerChildProcess::StartResult::started;
 
         if (!started)
             juce::Thread::sleep (kStartRetryPauseMs);
@@ -197,29 +199,35 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         return true;
     }
 
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs) + kReadGraceMs;
     ProcessWatchdog watchdog (child, timeoutMs, cancelled);
 
     if (!watchdog.startThread (juce::Thread::Priority::low))
     {
         // Without a watchdog a hanging plug-in would block this worker for good.
         child.kill();
-        endChild (child);
+        child.finish (0);
         reportFailure (fileOrIdentifier, "START_FAILED");
         return true;
     }
 
-    const auto output = readAllOutput (child);
+    juce::MemoryBlock output;
+    const auto end = readOutput (child, output, deadline);
     watchdog.dismiss();
-    endChild (child);
 
-    // Output that is not UTF-8 is no document: JUCE's parser must never see it.
-    const auto text = Utf8Text::fromBytes (output.getData(), output.getSize());
-    const auto xml = text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
+    if (end != ScannerChildProcess::ReadEnd::endOfOutput && end != ScannerChildProcess::ReadEnd::childEnded)
+        child.kill();
+
+    child.finish (kReapWaitMs);
+
+    const bool killedForCancel = watchdog.killedForCancel || end == ScannerChildProcess::ReadEnd::cancelled;
+    const auto xml =
+        output.isEmpty() || end == ScannerChildProcess::ReadEnd::tooLong ? nullptr : parseDocument (output);
     const bool isDocument = xml != nullptr && xml->getTagName() == "PLUGINS";
 
     // A child killed because the scan was cancelled says nothing about its plug-in: it is
     // neither a crash nor bad output, unless it had already printed its whole answer.
-    if (watchdog.killedForCancel && !isDocument)
+    if (killedForCancel && !isDocument)
     {
         reportFailure (fileOrIdentifier, "CANCELLED");
         return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/ScannerChildProcess.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -11,13 +13,15 @@
     Every call reports exactly one result code through onResult:
     "OK"           the child printed a "PLUGINS" document (the descriptions it held)
     "EMPTY"        the child printed nothing (crashed, hung, or was killed); onCrashed first
-    "BAD_OUTPUT"   the output was not XML or had another root element
-    "START_FAILED" the child could not be started in three attempts
+    "BAD_OUTPUT"   the output was not XML, had another root element, or passed the size cap
+    "START_FAILED" the child could not be started, or its program not run, in three attempts
     "NO_HELPER"    the scanner program was not found
     "CANCELLED"    the scan was cancelled while the child ran, so it was killed unexamined
 
     Several scan workers call findPluginTypesFor at once; a call changes no member, and no
-    child outlives the call that started it.
+    child outlives the call that started it. A call lasts at most about the time limit, also
+    when a helper process of the plug-in keeps the child's output pipe open. Called on a JUCE
+    thread, that thread's exit request cancels the scan like cancel does.
 */
 class SubprocessScanner : public juce::KnownPluginList::CustomScanner
 {
@@ -44,6 +48,7 @@ public:
 
 private:
     juce::File locateProgram() const;
+    ScannerChildProcess::ReadEnd readOutput (ScannerChildProcess& child, juce::MemoryBlock& output, double deadline);
     void report (const juce::String& fileOrIdentifier, const char* resultCode,
                  const juce::OwnedArray<juce::PluginDescription>& found) const;
     void reportFailure (const juce::String& fileOrIdentifier, const char* resultCode) const;

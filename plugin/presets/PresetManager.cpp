@@ -56,8 +56,9 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
 
 /** Copies a legacy folder with everything in it, replacing files of the same names.
 
-    The tree is listed before anything is written, and links inside it are not followed: a
-    legacy folder that links back into the preset folder must not make the copy feed on itself.
+    The tree is listed before anything is written, and links inside it, to files or folders,
+    are skipped: a legacy folder that links back into the preset folder must not make the copy
+    feed on itself, and a planted link must not copy a file from elsewhere into the presets.
     Each failed copy is skipped; the rest still goes across. */
 void copyFolderContents (const juce::File& source, const juce::File& destination)
 {
@@ -68,6 +69,10 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
 
     for (const auto& entry : entries)
     {
+        // The listing does not descend into linked folders but still lists the links.
+        if (entry.isSymbolicLink())
+            continue;
+
         auto target = destination;
 
         for (const auto& part :
@@ -108,6 +113,24 @@ std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, co
         return {};
 
     return xml;
+}
+
+/** JUCE reads "nan" and "inf" as numbers, and a huge number narrows to an infinite float. NaN
+    counts as 0, as any other text that is not a number reads; an infinity as the nearer end of
+    the range. Finite values stay as stored: whoever applies a preset clamps them. */
+float readIntensity (const juce::XmlElement& preset)
+{
+    const auto stored = preset.getDoubleAttribute ("intensity", 0.3);
+
+    if (std::isnan (stored))
+        return 0.0f;
+
+    const auto intensity = (float) stored;
+
+    if (std::isinf (intensity))
+        return intensity > 0.0f ? 1.0f : 0.0f;
+
+    return intensity;
 }
 
 bool splitFavoriteKey (const juce::String& key, juce::String& category, juce::String& name)
@@ -236,10 +259,7 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     out.category = xml->getStringAttribute ("category");
     out.pluginPath = xml->getStringAttribute ("pluginPath");
     out.synthStateBase64 = xml->getStringAttribute ("synthStateBase64");
-    // JUCE parses "nan" as a NaN, which no later save could write (its double form is
-    // undefined for it); like any other text that is no number, it reads as 0.
-    const auto intensity = xml->getDoubleAttribute ("intensity", 0.3);
-    out.intensity = std::isnan (intensity) ? 0.0f : (float) intensity;
+    out.intensity = readIntensity (*xml);
     out.windowWidth = xml->getIntAttribute ("windowWidth", 0);
     out.windowHeight = xml->getIntAttribute ("windowHeight", 0);
     out.customColor = xml->getIntAttribute ("customColor", 0);

@@ -2,10 +2,17 @@
 
 #include "ui/MonoLookAndFeel.h"
 
+#include <cmath>
+
 namespace
 {
 double clampPercent (double v)
 {
+    // NaN fails every comparison and would pass the clamp; it counts as 0, as any other text
+    // that is not a number reads.
+    if (std::isnan (v))
+        return 0.0;
+
     v = juce::jmin (v, 100.0);
     return v < 0.0 ? 0.0 : v;
 }

@@ -12,7 +12,8 @@ public:
     IntensityDragger();
     ~IntensityDragger() override;
 
-    /** Clamps to 0 to 100; a changed value repaints and, unless told not to, calls onChange. */
+    /** Clamps to 0 to 100 (NaN gives 0); a changed value repaints and, unless told not to, calls
+        onChange. */
     void setValue (double newValue, juce::NotificationType notification);
 
     void mouseEnter (const juce::MouseEvent& event) override;

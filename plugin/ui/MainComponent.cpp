@@ -1,113 +1,235 @@
 #include "ui/MainComponent.h"
 
+#include "edition/Edition.h"
 #include "engine/KorvaneProcessor.h"
+#include "ui/MonoLookAndFeel.h"
+#include "ui/PlatformWindowFunctions.h"
 
 MainComponent::MainComponent (KorvaneProcessor& owner)
     : processor (owner)
+    , pluginHost (&owner.pluginHost)
+    , mutationEngine (&owner.mutationEngine)
+    , pluginDatabase (owner.pluginHost.formatManager)
+    , loadButton (Edition::current().loadButtonText)
 {
+    // Read before this constructor overwrites the engine's intensity and the shared colour.
+    const bool takesOverState = processorHoldsState();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&getMonoLF());
+    setLookAndFeel (&getMonoLF());
+
     processor.activeMainComponent = this;
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
 
-    setSize (960, 540);
+    setOpaque (true);
+    wireControls();
+    tooltipWindow.setAlwaysOnTop (true);
+
+    logoBanner.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (logoBanner);
+
+    designWidth = 960;
+    designHeight = 540;
+    setSize (designWidth, designHeight);
+
+    applyDefaultTheme();
+
+    pluginDatabase.load();
+    pluginDatabase.loadDisabled();
+
+    // A window opened on a processor that already holds a plug-in or a restored state shows
+    // that state instead of replacing it: the user's intensity, locks and colour survive
+    // closing and reopening the window, and a save does not depend on whether it is open.
+    if (takesOverState)
+        refreshFromProcessorState();
+    else
+        mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, (float) intensityDragger.value / 100.0f);
 }
 
 MainComponent::~MainComponent()
 {
+    // What the window changed stays with the processor, as if a save had come now.
+    commitPersistentState();
+
+    if (prefsMouseWatcher != nullptr)
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (prefsMouseWatcher.get());
+        prefsMouseWatcher.reset();
+    }
+
+    if (prefsDialog != nullptr)
+        delete prefsDialog.getComponent();
+
+    closePresetBrowser();
+
     processor.onStateRestored = nullptr;
     processor.activeMainComponent = nullptr;
 
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->removeKeyListener (this);
+
+    releaseAllKeyboardNotes();
     removePluginEditor();
 }
 
-void MainComponent::commitPersistentState()
+bool MainComponent::processorHoldsState() const
 {
-    processor.mutationEngine.intensity = juce::jlimit (0.0f, 1.0f, (float) intensityPercent / 100.0f);
-    processor.mutationEngine.lockedParams = getLockedIndices();
-    processor.uiColour = (juce::int32) customColour;
-    processor.uiWidth = getWidth();
-    processor.uiHeight = getHeight();
+    return processor.holdsWindowState || pluginHost->instance != nullptr;
 }
 
-void MainComponent::refreshFromProcessorState()
+void MainComponent::wireControls()
 {
-    intensityPercent = juce::jlimit (0.0, 100.0, (double) processor.mutationEngine.intensity * 100.0);
+    const auto& edition = Edition::current();
 
-    if (processor.uiColour != 0)
-        customColour = (juce::uint32) processor.uiColour;
+    loadButton.onClick = [this] { loadPluginClicked(); };
+    loadButton.setTooltip ("Open the plugin browser to load a VST3 or AU instrument or effect");
+    addAndMakeVisible (loadButton);
 
-    if (processor.pluginHost.instance != nullptr)
+    randomPluginDice.tooltip = edition.randomPluginTooltip;
+    randomPluginDice.onRollEnd = [this, &edition]
     {
-        setLockedIndices ({processor.mutationEngine.lockedParams.begin(), processor.mutationEngine.lockedParams.end()});
-        showPluginEditor();
-    }
+        if (edition.hostsInstruments)
+            loadRandomInstrumentPlugin();
+        else
+            loadRandomFxPlugin();
+    };
+    addAndMakeVisible (randomPluginDice);
 
-    repaint();
+    mutateDice.tooltip = "Randomly mutate plugin parameters - intensity controls how far values shift";
+    mutateDice.onRollStart = [this] { mutateClicked(); };
+    mutateDice.use3D = true;
+    mutateDice.repaint();
+    mutateDice.setEnabled (false);
+    addAndMakeVisible (mutateDice);
+
+    undoButton.onClick = [this] { undoClicked(); };
+    undoButton.setTooltip ("Undo last mutation - restore previous parameter values");
+    undoButton.setEnabled (false);
+    addAndMakeVisible (undoButton);
+
+    redoButton.onClick = [this] { redoClicked(); };
+    redoButton.setTooltip ("Redo last undone mutation");
+    redoButton.setEnabled (false);
+    addAndMakeVisible (redoButton);
+
+    parameterList.onRefresh = [this] { refreshParameterList(); };
+
+    presetsButton.onClick = [this] { openPresetBrowser(); };
+    presetsButton.setTooltip ("Browse, load, and manage saved Korvane presets");
+    addAndMakeVisible (presetsButton);
+
+    favDice.rollLengthMs = 190;
+    favDice.tooltip = "Load a random preset from your favorites";
+    favDice.onRollEnd = [this] { loadRandomFavoritePreset(); };
+    addAndMakeVisible (favDice);
+
+    allDice.rollLengthMs = 190;
+    allDice.tooltip = "Load a random preset from all presets";
+    allDice.onRollEnd = [this] { loadRandomAllPreset(); };
+    addAndMakeVisible (allDice);
+
+    saveNewButton.onClick = [this] { openSavePresetDialog(); };
+    saveNewButton.setTooltip ("Save as new preset");
+    saveNewButton.setEnabled (false);
+    addAndMakeVisible (saveNewButton);
+
+    overwriteButton.onClick = [this] { overwritePresetClicked(); };
+    overwriteButton.setTooltip ("Overwrite current preset");
+    overwriteButton.setEnabled (false);
+    addAndMakeVisible (overwriteButton);
+
+    settingsButton.onClick = [this] { showAudioSettings(); };
+    settingsButton.setTooltip ("Preferences");
+    addAndMakeVisible (settingsButton);
+
+    intensityDragger.onChange = [this]
+    { mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, (float) intensityDragger.value / 100.0f); };
+    intensityDragger.setTooltip ("Drag up/down to set mutation intensity - Shift for fine control");
+    addAndMakeVisible (intensityDragger);
+
+    statusLabel.setText ("NO PLUGIN LOADED", juce::dontSendNotification);
+    statusLabel.setFont (juce::Font (juce::FontOptions ("Inter", "Bold", 11.0f)));
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (statusLabel);
+
+    parameterList.onRandomizeGroup = [this] (const juce::StringArray& keywords) { randomizeGroup (keywords); };
+    addAndMakeVisible (parameterList);
 }
 
-void MainComponent::showPluginEditor()
+void MainComponent::applyDefaultTheme()
 {
-    removePluginEditor();
+    auto& lf = getMonoLF();
+    lf.themeMode = MonoLookAndFeel::ThemeMode::Custom;
+    lf.customColour = juce::Colour (0xff2a1742);
+    lf.applyScheme();
 
-    hostedEditor.reset (processor.pluginHost.createEditorForPlugin());
+    setLookAndFeel (nullptr);
+    setLookAndFeel (&lf);
+}
 
-    if (hostedEditor == nullptr)
+void MainComponent::refreshParameterList()
+{
+    if (pluginHost->instance == nullptr)
         return;
 
-    addAndMakeVisible (*hostedEditor);
-    editorWidth = hostedEditor->getWidth();
-    editorHeight = hostedEditor->getHeight();
-    resized();
+    const auto locked = parameterList.getLockedIndices();
+
+    pluginHost->pauseAudio();
+    parameterList.buildFromPlugin (pluginHost->instance.get());
+    pluginHost->resumeAudio();
+
+    parameterList.setLockedIndices ({locked.begin(), locked.end()});
+    statusLabel.setText ("Parameters refreshed", juce::dontSendNotification);
 }
 
-void MainComponent::removePluginEditor()
+void MainComponent::randomizeGroup (const juce::StringArray& keywords)
 {
-    if (hostedEditor != nullptr)
-    {
-        removeChildComponent (hostedEditor.get());
-        hostedEditor.reset();
-    }
+    if (pluginHost->instance == nullptr)
+        return;
 
-    editorWidth = 0;
-    editorHeight = 0;
+    mutationEngine->lockedParams = parameterList.getLockedIndices();
+    const auto moved = mutationEngine->mutateFiltered (pluginHost->instance.get(), keywords);
+    statusLabel.setText ("Randomized " + juce::String (moved) + " parameters", juce::dontSendNotification);
+    updateUndoRedoButtons();
 }
 
 void MainComponent::setIntensityPercent (double percent)
 {
-    intensityPercent = percent;
+    intensityDragger.setValue (percent, juce::dontSendNotification);
 }
 
 double MainComponent::getIntensityPercent() const
 {
-    return intensityPercent;
+    return intensityDragger.value;
 }
 
 void MainComponent::setLockedIndices (const std::vector<int>& indices)
 {
-    lockedIndices = {indices.begin(), indices.end()};
+    parameterList.setLockedIndices (indices);
 }
 
 std::set<int> MainComponent::getLockedIndices() const
 {
-    return lockedIndices;
+    return parameterList.getLockedIndices();
 }
 
 void MainComponent::setCustomColour (juce::uint32 argb)
 {
-    customColour = argb;
+    auto& lf = getMonoLF();
+    lf.customColour = juce::Colour (argb);
+    lf.applyScheme();
+    repaint();
 }
 
 juce::uint32 MainComponent::getCustomColour() const
 {
-    return customColour;
+    return getMonoLF().customColour.getARGB();
 }
 
 juce::AudioProcessorEditor* MainComponent::getHostedEditor() const
 {
     return hostedEditor.get();
-}
-
-void MainComponent::resized()
-{
-    if (hostedEditor != nullptr)
-        hostedEditor->setTopLeftPosition (0, 0);
 }

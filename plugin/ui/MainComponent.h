@@ -1,33 +1,123 @@
 #pragma once
 
+#include "library/PluginDatabase.h"
+#include "params/ParameterLockList.h"
+#include "presets/PresetManager.h"
+#include "ui/CogwheelButton.h"
+#include "ui/DiceButton.h"
+#include "ui/IntensityDragger.h"
+#include "ui/OverwriteBtn.h"
+#include "ui/RedoBtn.h"
+#include "ui/SaveNewBtn.h"
+#include "ui/TextDiceButton.h"
+#include "ui/UndoBtn.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 class KorvaneProcessor;
+class MutationEngine;
+class PluginHost;
 
-/** The main window. It registers itself with the processor while it exists, pushes its
-    intensity, locks, colour and size into the processor before a save, takes the
-    processor's values over after a restore, and shows the hosted plug-in's editor.
+/** The whole user interface of the plug-in: a header row of controls, the hosted plug-in's
+    editor on the left, and the preset row, the grouped parameter list and the wordmarks on the
+    right. Built at every opening of the editor; the processor, the hosted plug-in and the
+    mutation engine outlive it, and it reads and writes their public members directly.
+
+    Its sources are split by concern: construction and controls (MainComponent.cpp), layout and
+    drawing (MainComponentLayout.cpp), plug-in loading (MainComponentLoading.cpp), mutation
+    (MainComponentMutation.cpp), presets and plug-in state (MainComponentPresets.cpp), the
+    computer keyboard (MainComponentKeyboard.cpp) and preferences (MainComponentPreferences.cpp).
 */
-class MainComponent : public juce::Component
+class MainComponent : public juce::Component, public juce::KeyListener
 {
 public:
+    using IntensityDragger = ::IntensityDragger;
+
+    /** The two wordmarks, maker above product, right-aligned at the bottom of the column. */
+    class LogoBanner : public juce::Component
+    {
+    public:
+        LogoBanner();
+        ~LogoBanner() override;
+
+        void paint (juce::Graphics& g) override;
+
+        std::unique_ptr<juce::Drawable> productLogo;
+        std::unique_ptr<juce::Drawable> makerLogo;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LogoBanner)
+    };
+
+    /** Closes the Preferences dialog on a mouse-down elsewhere while it is open. */
+    class PrefsMouseWatcher : public juce::MouseListener
+    {
+    public:
+        explicit PrefsMouseWatcher (MainComponent& ownerToUse)
+            : owner (ownerToUse)
+        {
+        }
+
+        void mouseDown (const juce::MouseEvent& event) override;
+
+        MainComponent& owner;
+    };
+
+    /** Closes the Preferences dialog when it is hidden. */
+    class PrefsDialogCloser : public juce::ComponentListener
+    {
+    public:
+        explicit PrefsDialogCloser (MainComponent& ownerToUse)
+            : owner (ownerToUse)
+        {
+        }
+
+        void componentVisibilityChanged (juce::Component& component) override;
+
+        MainComponent& owner;
+    };
+
     explicit MainComponent (KorvaneProcessor& owner);
     ~MainComponent() override;
 
-    /** Window values into the engine and the processor. Message thread. */
+    // juce::Component
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    // juce::KeyListener
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+
+    /** Sets the shared look and feel to the default window colour and repaints every child. */
+    void applyDefaultTheme();
+
+    /** Window values into the engine and the processor, before a save. Message thread. */
     void commitPersistentState();
 
-    /** Processor values into the window, and a new hosted editor. Message thread. */
+    /** Processor values into the window, after a restore. Message thread. */
     void refreshFromProcessorState();
 
+    /** Replaces the shown editor with a new one for the hosted instance. */
     void showPluginEditor();
+
+    /** Removes and deletes the shown editor; its recorded size becomes 0 by 0. */
     void removePluginEditor();
 
+    /** The size the window wants from the recorded editor size. */
+    juce::Point<int> computeDesignSize() const;
+
+    /** Reports a changed design size to the editor shell. */
+    void updateDesignSize();
+
+    // Views of the window's state for the processor's tests.
     void setIntensityPercent (double percent);
     double getIntensityPercent() const;
     void setLockedIndices (const std::vector<int>& indices);
@@ -36,18 +126,87 @@ public:
     juce::uint32 getCustomColour() const;
     juce::AudioProcessorEditor* getHostedEditor() const;
 
-    void resized() override;
+    std::function<void (int width, int height)> onDesignSizeChanged;
+    std::set<int> heldKeyCodes;
 
 private:
-    KorvaneProcessor& processor;
+    friend class MainComponentTestAccess;
 
-    double intensityPercent = 3.0;
-    std::set<int> lockedIndices;
-    juce::uint32 customColour = 0xff2a1742;
+    // Construction and controls (MainComponent.cpp).
+    void wireControls();
+    bool processorHoldsState() const;
+    void refreshParameterList();
+    void randomizeGroup (const juce::StringArray& keywords);
+
+    // Plug-in loading (MainComponentLoading.cpp).
+    void loadPluginClicked();
+    void loadRandomInstrumentPlugin();
+    void loadRandomFxPlugin();
+
+    // Mutation (MainComponentMutation.cpp).
+    void mutateClicked();
+    void undoClicked();
+    void redoClicked();
+    void updateUndoRedoButtons();
+
+    // Presets (MainComponentPresets.cpp).
+    void openPresetBrowser();
+    void closePresetBrowser();
+    void loadRandomFavoritePreset();
+    void loadRandomAllPreset();
+    void openSavePresetDialog();
+    void overwritePresetClicked();
+
+    // Computer keyboard (MainComponentKeyboard.cpp).
+    void releaseAllKeyboardNotes();
+
+    // Preferences (MainComponentPreferences.cpp).
+    void showAudioSettings();
+
+    KorvaneProcessor& processor;
+    PluginHost* pluginHost;
+    MutationEngine* mutationEngine;
+    ParameterLockList parameterList;
+    PresetManager presetManager;
+    PluginDatabase pluginDatabase;
+
+    juce::String pluginPath;
+    juce::String pluginName;
+    juce::String pluginManufacturer;
+    juce::String presetName;
+    juce::String presetCategory;
+
+    juce::TextButton loadButton;
+    TextDiceButton randomPluginDice{"RND"};
+    DiceButton mutateDice;
+    UndoBtn undoButton;
+    RedoBtn redoButton;
+    juce::TextButton presetsButton{"Presets"};
+    TextDiceButton favDice{"FAV"};
+    TextDiceButton allDice{"ALL"};
+    SaveNewBtn saveNewButton;
+    OverwriteBtn overwriteButton;
+    CogwheelButton settingsButton;
+    IntensityDragger intensityDragger;
+    juce::Label statusLabel;
+    LogoBanner logoBanner;
 
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     int editorWidth = 0;
     int editorHeight = 0;
+
+public:
+    int designWidth = 960;
+    int designHeight = 540;
+
+private:
+    juce::TooltipWindow tooltipWindow{nullptr, 700};
+    bool loadingInProgress = false;
+    bool initialSizePushed = false;
+    juce::Component::SafePointer<juce::CallOutBox> presetCallout;
+    void* outsideClickMonitor = nullptr;
+    juce::Component::SafePointer<juce::DialogWindow> prefsDialog;
+    std::unique_ptr<PrefsMouseWatcher> prefsMouseWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

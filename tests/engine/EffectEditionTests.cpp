@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 using Layout = juce::AudioProcessor::BusesLayout;
@@ -52,36 +55,62 @@ TEST (EffectProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
             << layout.getMainOutputChannelSet().getDescription();
 }
 
-TEST (EffectProcessor, PassesDryInputThroughTheLimiterWithoutAHostedPlugin)
+/** A block of a sine of the given peak, a frequency of its own on each channel, continuing
+    from the blocks before it. */
+juce::AudioBuffer<float> sineBlock (int channels, int blockSize, int block, float peak)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, peak * std::sin (0.031f * (float) (ch + 1) * (float) (block * blockSize + i)));
+
+    return buffer;
+}
+
+void expectSameSamples (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
+                        const char* what)
+{
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i))
+                << what << " channel " << ch << " sample " << i;
+}
+
+TEST (EffectProcessor, PassesASineUnalteredWithoutAHostedPlugin)
 {
     KorvaneProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-
-    // The same limiter on its own shows what the dry input becomes: the processor adds nothing.
-    SafetyLimiter reference;
-    reference.prepare (48000.0, 512, 2);
-
     juce::MidiBuffer midi;
-    float loudest = 0.0f;
 
-    for (float level : {0.25f, 0.25f, 4.0f, 4.0f, 4.0f, 4.0f})
+    // -6 dBFS, the first block after the prepare included.
+    for (int block = 0; block < 40; ++block)
     {
-        juce::AudioBuffer<float> buffer (2, 512), expected (2, 512);
-        fill (buffer, level);
-        fill (expected, level);
-
+        const auto input = sineBlock (2, 512, block, 0.5f);
+        auto buffer = input;
         processor.processBlock (buffer, midi);
-        reference.process (expected.getArrayOfWritePointers(), 2, 512);
+        expectSameSamples (buffer, input, "dry input");
+    }
+}
+
+TEST (EffectProcessor, LimitsALoudDryInputToTheCeiling)
+{
+    KorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    const auto ceiling = std::pow (10.0, -0.5 / 20.0);
+
+    for (int block = 0; block < 10; ++block)
+    {
+        auto buffer = sineBlock (2, 512, block, 4.0f);
+        processor.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i));
-
-        loudest = juce::jmax (loudest, buffer.getMagnitude (0, 512));
+        {
+            EXPECT_LE (buffer.getMagnitude (ch, 0, 512), ceiling) << "block " << block;
+            EXPECT_GT (buffer.getMagnitude (ch, 0, 512), 0.9 * ceiling) << "block " << block;
+        }
     }
-
-    EXPECT_GT (loudest, 0.5f);
-    EXPECT_LE (loudest, 1.0f) << "the limiter's ceiling";
 }
 
 TEST (EffectProcessor, PassesDryInputWhileTheAudioPathIsPaused)
@@ -95,24 +124,60 @@ TEST (EffectProcessor, PassesDryInputWhileTheAudioPathIsPaused)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
-    // What a block of the given input must become: the given hosted output, then the limiter.
-    SafetyLimiter reference;
-    reference.prepare (48000.0, 256, 2);
-    const auto expectBlock = [&] (float input, float hostedOutput, const char* what)
-    {
-        juce::AudioBuffer<float> expected (2, 256);
-        fill (buffer, input);
-        fill (expected, hostedOutput);
-        processor.processBlock (buffer, midi);
-        reference.process (expected.getArrayOfWritePointers(), 2, 256);
-        EXPECT_NEAR (buffer.getSample (0, 255), expected.getSample (0, 255), 1.0e-5f) << what;
-    };
-
-    expectBlock (0.1f, 0.05f, "halved by the hosted effect");
+    fill (buffer, 0.1f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 255), 0.05f) << "halved by the hosted effect";
 
     // A pausing section, as a host's save or a load does; the audio thread keeps going.
     processor.pluginHost.pauseAudio();
-    expectBlock (0.1f, 0.1f, "dry while paused");
+    fill (buffer, 0.1f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 255), 0.1f) << "dry while paused";
     processor.pluginHost.resumeAudio();
+}
+
+TEST (EffectProcessor, SilencesADryInputHoldingNonFiniteSamples)
+{
+    KorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+
+    auto bad = sineBlock (2, 256, 0, 0.5f);
+    bad.setSample (1, 100, std::numeric_limits<float>::quiet_NaN());
+    processor.processBlock (bad, midi);
+    EXPECT_EQ (bad.getMagnitude (0, 0, 256), 0.0f);
+    EXPECT_EQ (bad.getSample (1, 100), 0.0f);
+
+    const auto input = sineBlock (2, 256, 1, 0.5f);
+    auto next = input;
+    processor.processBlock (next, midi);
+    expectSameSamples (next, input, "the block after");
+}
+
+TEST (EffectProcessor, MonoEffectHearsBothChannelsAndIsHeardOnBoth)
+{
+    KorvaneProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::String error;
+    ASSERT_TRUE (processor.pluginHost.loadPlugin (TestPlugins::describe ("KorvaneTestMono", 1), error)) << error;
+    ASSERT_EQ (processor.pluginHost.instance->getName(), "Korvane Test Mono Effect");
+
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto input = sineBlock (2, 256, block, 0.5f);
+        auto buffer = input;
+        processor.processBlock (buffer, midi);
+
+        // The effect halves the mean of the two channels; both channels carry its output.
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto expected = 0.5f * ((input.getSample (0, i) + input.getSample (1, i)) * 0.5f);
+            ASSERT_FLOAT_EQ (buffer.getSample (0, i), expected) << "block " << block << " sample " << i;
+            ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << "block " << block << " sample " << i;
+        }
+    }
 }
 } // namespace

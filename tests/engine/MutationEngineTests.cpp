@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 /** The engine working on the hosted test instrument, whose parameter names cover the
@@ -159,6 +162,53 @@ TEST_F (MutationEngineTest, IntensityOneStaysWithinZeroAndOne)
     EXPECT_TRUE (sawClampToOne) << "moves above 1 become exactly 1";
 }
 
+TEST (MutationEngineIntensity, NonFiniteIntensitiesAreLimitedToZeroToOne)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+
+    EXPECT_EQ (MutationEngine::limitIntensity (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (MutationEngine::limitIntensity (inf), 1.0f);
+    EXPECT_EQ (MutationEngine::limitIntensity (-inf), 0.0f);
+    EXPECT_EQ (MutationEngine::limitIntensity (0.25f), 0.25f);
+}
+
+TEST_F (MutationEngineTest, ANonFiniteIntensityWrittenByACallerMovesNothingOrAtMostTheWholeRange)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, bool> cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), false}, // as 0
+        {-inf, false},                                    // as 0
+        {inf, true},                                      // as 1
+    };
+
+    for (const auto& [intensity, moves] : cases)
+    {
+        SCOPED_TRACE (intensity);
+        setAll (0.5f);
+        const auto before = values();
+        engine.intensity = intensity;
+
+        bool anyMoved = false;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            EXPECT_GT (engine.mutate (plugin), 0);
+
+            const auto after = values();
+
+            for (size_t i = 0; i < after.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (after[i]));
+                EXPECT_GE (after[i], 0.0f);
+                EXPECT_LE (after[i], 1.0f);
+                anyMoved |= after[i] != before[i];
+            }
+        }
+
+        EXPECT_EQ (anyMoved, moves);
+    }
+}
+
 TEST_F (MutationEngineTest, SixMutationsKeepFiveSnapshotsAndUndoStopsThere)
 {
     engine.intensity = 0.5f;
@@ -227,19 +277,5 @@ TEST_F (MutationEngineTest, FilteredMutationMovesMatchingNamesEvenExcludedOnes)
     EXPECT_EQ (engine.mutateFiltered (plugin, {"master"}), 1) << "the exclusion list does not apply";
     EXPECT_EQ (engine.mutateFiltered (plugin, {}), 0);
     EXPECT_EQ (engine.undoStack.size(), 2u) << "an empty token list pushes nothing";
-}
-
-TEST_F (MutationEngineTest, AfterLoadingAnotherPluginTheHistoryIsEmpty)
-{
-    engine.mutate (plugin);
-    engine.mutate (plugin);
-    engine.undo (plugin);
-
-    juce::String error;
-    ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestEffect"), error)) << error;
-    engine.clearHistory();
-
-    EXPECT_TRUE (engine.undoStack.empty());
-    EXPECT_TRUE (engine.redoStack.empty());
 }
 } // namespace

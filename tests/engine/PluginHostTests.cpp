@@ -4,18 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 namespace
 {
 /** A host prepared like the processor prepares it, with one test plug-in loaded. */
 class PluginHostTest : public ::testing::Test
 {
 protected:
-    void prepareAndLoad (const juce::String& bundle, double rate = 48000.0, int size = 256)
+    void prepareAndLoad (const juce::String& bundle, double rate = 48000.0, int size = 256, int index = 0)
     {
         host.prepare (rate, size);
-        reference.prepare (rate, size, 2);
         juce::String error;
-        ASSERT_TRUE (host.loadPlugin (TestPlugins::describe (bundle), error)) << error;
+        ASSERT_TRUE (host.loadPlugin (TestPlugins::describe (bundle, index), error)) << error;
     }
 
     void process (juce::AudioBuffer<float>& buffer)
@@ -35,23 +37,23 @@ protected:
         }
     }
 
-    /** The host's output must be what the hosted plug-in produced (given here per channel)
-        after the limiter; a second limiter fed the same blocks says what that is. */
+    /** The host's output must be what the hosted plug-in produced (given here per channel):
+        the limiter passes everything below its ceiling as it is. */
     void expectLimited (const juce::AudioBuffer<float>& actual, std::initializer_list<float> hostedOutput,
                         const char* what = "")
     {
-        juce::AudioBuffer<float> expected (actual.getNumChannels(), actual.getNumSamples());
-        fill (expected, hostedOutput);
-        reference.process (expected.getArrayOfWritePointers(), expected.getNumChannels(), expected.getNumSamples());
+        int ch = 0;
 
-        for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+        for (auto value : hostedOutput)
+        {
             for (int i = 0; i < actual.getNumSamples(); ++i)
-                ASSERT_NEAR (actual.getSample (ch, i), expected.getSample (ch, i), 1.0e-5f)
-                    << what << " channel " << ch << " sample " << i;
+                ASSERT_EQ (actual.getSample (ch, i), value) << what << " channel " << ch << " sample " << i;
+
+            ++ch;
+        }
     }
 
     PluginHost host;
-    SafetyLimiter reference;
 };
 
 TEST_F (PluginHostTest, TwoInFourOutPluginProcessesThroughTheScratchBuffer)
@@ -131,7 +133,6 @@ TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f) << "a released plug-in is not processed";
 
     host.prepare (44100.0, 256);
-    reference.prepare (44100.0, 256, 2);
     EXPECT_EQ (host.activeInstance.load(), host.instance.get());
 
     fill (buffer, {0.4f, 0.4f});
@@ -139,6 +140,101 @@ TEST_F (PluginHostTest, ReleaseThenPrepareRepublishesTheHostedPlugin)
     expectLimited (buffer, {0.2f, 0.2f}, "after preparing again");
 }
 
+//==============================================================================
+TEST_F (PluginHostTest, MonoInstrumentIsHeardOnBothChannels)
+{
+    prepareAndLoad ("KorvaneTestMono", 48000.0, 256, 0);
+    ASSERT_EQ (host.instance->getName(), "Korvane Test Mono Synth");
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    fill (buffer, {0.0f, 0.0f});
+    process (buffer);
+
+    expectLimited (buffer, {0.25f, 0.25f});
+}
+
+TEST_F (PluginHostTest, MonoEffectHearsBothChannelsMixedAndIsHeardOnBoth)
+{
+    prepareAndLoad ("KorvaneTestMono", 48000.0, 256, 1);
+    ASSERT_EQ (host.instance->getName(), "Korvane Test Mono Effect");
+
+    // The plug-in halves what it hears: the mean of the two channels.
+    juce::AudioBuffer<float> buffer (2, 256);
+    fill (buffer, {0.5f, -0.25f});
+    process (buffer);
+    expectLimited (buffer, {0.0625f, 0.0625f}, "stereo block");
+
+    // In a mono block there is nothing to mix or to copy.
+    juce::AudioBuffer<float> mono (1, 256);
+    fill (mono, {0.5f});
+    process (mono);
+    expectLimited (mono, {0.25f}, "mono block");
+}
+
+//==============================================================================
+struct BurstCase
+{
+    const char* name;
+    float kind; // below 1/3 NaN, below 2/3 +Inf, above -Inf
+    bool left;
+    bool right;
+};
+
+/** The effect that writes non-finite bursts, hosted; it passes its input through otherwise. */
+class NonFiniteBursts : public PluginHostTest, public testing::WithParamInterface<BurstCase>
+{
+protected:
+    void setParameter (int index, float value) { host.instance->getParameters()[index]->setValue (value); }
+
+    /** A block of a quiet sine on both channels, as the host hands it in. */
+    static juce::AudioBuffer<float> quietSine (int block)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * 256 + i) + (float) ch));
+
+        return buffer;
+    }
+};
+
+TEST_P (NonFiniteBursts, BlocksWithABurstAreSilentAndTheNextCleanBlockIsUntouched)
+{
+    prepareAndLoad ("KorvaneTestNonFinite");
+
+    // Burst, Kind, Left, Right, as the fixture declares them.
+    setParameter (1, GetParam().kind);
+    setParameter (2, GetParam().left ? 1.0f : 0.0f);
+    setParameter (3, GetParam().right ? 1.0f : 0.0f);
+
+    const bool burstInBlock[] = {false, true, true, false, true, false, false};
+
+    for (int block = 0; block < (int) std::size (burstInBlock); ++block)
+    {
+        setParameter (0, burstInBlock[block] ? 1.0f : 0.0f);
+
+        const auto input = quietSine (block);
+        auto buffer = input;
+        process (buffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), burstInBlock[block] ? 0.0f : input.getSample (ch, i))
+                    << "block " << block << " channel " << ch << " sample " << i;
+    }
+}
+
+const BurstCase kBurstCases[] = {
+    {"NaNOnTheLeft", 0.0f, true, false},
+    {"PlusInfinityOnTheRight", 0.5f, false, true},
+    {"MinusInfinityOnBoth", 1.0f, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P (Bursts, NonFiniteBursts, testing::ValuesIn (kBurstCases),
+                          [] (const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
+
+//==============================================================================
 TEST_F (PluginHostTest, PreparingAgainAtANewRateWithoutAReleaseReachesThePlugin)
 {
     prepareAndLoad ("KorvaneTestInstrument", 44100.0, 512);

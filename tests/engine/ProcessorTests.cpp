@@ -40,8 +40,19 @@ TEST (InstrumentProcessor, AnswersTheHostLikeAnInstrumentWithoutPrograms)
     {
         processor.setCurrentProgram (index);
         EXPECT_EQ (processor.getCurrentProgram(), 0);
-        EXPECT_TRUE (processor.getProgramName (index).isEmpty());
+        EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << "outside a VST3 build the program has no name";
     }
+}
+
+TEST (InstrumentProcessor, NamesItsOneProgramInTheVst3Build)
+{
+    // The wrappers announce the format of the next processor before building it.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    KorvaneProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
 TEST (InstrumentProcessor, SupportsMonoOrStereoOutputWhateverTheInput)
@@ -71,6 +82,12 @@ TEST (InstrumentProcessor, SupportsMonoOrStereoOutputWhateverTheInput)
             << c.layout.getMainOutputChannelSet().getDescription();
 }
 
+int noteOnsHeardBy (juce::AudioPluginInstance& instrument)
+{
+    auto state = TestPlugins::instrumentState (instrument);
+    return state != nullptr ? state->getIntAttribute ("noteOnsReceived", -1) : -1;
+}
+
 TEST (InstrumentProcessor, IsSilentWithoutAHostedPluginAndDropsMidi)
 {
     KorvaneProcessor processor;
@@ -79,18 +96,35 @@ TEST (InstrumentProcessor, IsSilentWithoutAHostedPluginAndDropsMidi)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
-    for (int block = 0; block < 4; ++block)
+    const auto playBlock = [&] (int note)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, 0.9f);
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.9f, 256);
 
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        processor.pluginHost.sendMidiMessage (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        processor.pluginHost.sendMidiMessage (juce::MidiMessage::noteOn (1, note + 1, (juce::uint8) 100));
         processor.processBlock (buffer, midi);
+    };
 
+    for (int block = 0; block < 4; ++block)
+    {
+        playBlock (60);
         EXPECT_EQ (peak (buffer), 0.0f);
     }
+
+    // Dropped, not kept: an instrument loaded afterwards hears none of those notes, and only
+    // the host's and the keyboard's notes of its own blocks.
+    juce::String error;
+    ASSERT_TRUE (processor.pluginHost.loadPlugin (TestPlugins::describe ("KorvaneTestInstrument"), error)) << error;
+    auto& instrument = *processor.pluginHost.instance;
+
+    midi.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (noteOnsHeardBy (instrument), 0);
+
+    playBlock (72);
+    EXPECT_EQ (noteOnsHeardBy (instrument), 2);
 }
 
 TEST (InstrumentProcessor, ReportsTheHostedPluginsLatencyAndZeroAfterUnloading)
@@ -155,5 +189,28 @@ TEST (InstrumentProcessor, HostsTheInstrumentAudiblyThroughTheLimiter)
 
     EXPECT_GT (peak (buffer), 0.1f);
     EXPECT_LE (peak (buffer), 1.0f);
+}
+
+TEST (InstrumentProcessor, MonoInstrumentIsHeardOnBothChannels)
+{
+    KorvaneProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+
+    juce::String error;
+    ASSERT_TRUE (processor.pluginHost.loadPlugin (TestPlugins::describe ("KorvaneTestMono", 0), error)) << error;
+    ASSERT_EQ (processor.pluginHost.instance->getName(), "Korvane Test Mono Synth");
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (buffer.findMinMax (ch, 0, 512), juce::Range<float> (0.25f, 0.25f))
+                << "block " << block << " channel " << ch;
+    }
 }
 } // namespace

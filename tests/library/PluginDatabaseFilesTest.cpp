@@ -86,7 +86,7 @@ TEST_F (PluginDatabaseFiles, KnownPluginsRoundTripThroughTheirXmlFile)
     }
 }
 
-TEST_F (PluginDatabaseFiles, UnreadableKnownPluginsFileLeavesTheListEmpty)
+TEST_F (PluginDatabaseFiles, UnreadableKnownPluginsFileLeavesTheListAsItWas)
 {
     const std::string contents[] = {"", "not xml at all", "<KNOWNPLUGINS><PLUGIN name=", "\xff\xfe\x00garbage"};
 
@@ -94,9 +94,13 @@ TEST_F (PluginDatabaseFiles, UnreadableKnownPluginsFileLeavesTheListEmpty)
     {
         writeBytes (database.knownPluginsFile, content);
 
+        // A filled list, so that a load that empties it or adds to it shows.
         PluginDatabase fresh (formatManager);
+        fresh.knownList.addType (makeDescription ("Kept", "/p/Kept.vst3"));
         fresh.load();
-        EXPECT_TRUE (fresh.isEmpty()) << content;
+
+        ASSERT_EQ (fresh.knownList.getNumTypes(), 1) << content;
+        EXPECT_EQ (fresh.knownList.getTypes()[0].name, "Kept") << content;
     }
 }
 

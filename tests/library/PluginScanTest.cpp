@@ -293,19 +293,91 @@ TEST_F (PluginScan, CrashListedItemIsSkippedAndLoggedFirst)
     EXPECT_NE (readBytes (database.crashedFile).find (line (crashed + "\t")), std::string::npos);
 }
 
-TEST_F (PluginScan, WithoutScannerProgramItemsFailToStartAndNothingIsMarked)
+struct UnusableScannerCase
 {
-    const auto effect = copyBundle ("KorvaneTestEffect", pluginFolder).getFullPathName();
-    auto setup = setupWith (workFolder.getChildFile ("KorvaneScanner"));
-    auto& database = *setup.database;
+    const char* what;
+    bool exists;
+    const char* code;
+};
 
-    database.scan ({});
+TEST_F (PluginScan, ScannerProgramMissingOrNotRunnableFailsEveryItemAndMarksNothing)
+{
+    const UnusableScannerCase cases[] = {
+        {"missing", false, "NO_HELPER"},
+        {"not executable", true, "START_FAILED"},
+    };
+
+    const auto effect = copyBundle ("KorvaneTestEffect", pluginFolder).getFullPathName();
+    const auto program = workFolder.getChildFile ("KorvaneScanner");
+
+    for (auto& testCase : cases)
+    {
+        program.deleteFile();
+
+        if (testCase.exists)
+        {
+            program.replaceWithText ("#!/bin/sh\necho '<PLUGINS/>'\n");
+            program.setExecutePermission (false);
+        }
+
+        auto setup = setupWith (program);
+        auto& database = *setup.database;
+
+        database.scan ({});
+
+        const auto report = readScanReport (database.scanLogFile);
+        EXPECT_EQ (report.body, std::vector<std::string>{line (testCase.code + ("\t" + effect))}) << testCase.what;
+        EXPECT_EQ (report.tail[0], "enumerated=1 succeeded=0 skipped=0 empty=0 startFailed=1") << testCase.what;
+        EXPECT_TRUE (database.crashed.empty()) << testCase.what;
+        EXPECT_EQ (readBytes (database.crashedFile), "") << testCase.what;
+    }
+}
+
+// The fast item's child answers only once the hanging item's child has started, so a scan that
+// examined the two one after the other would deliver the fast result only after the hang's
+// limit (either order), and one that runs them side by side delivers it at once.
+TEST_F (PluginScan, FastItemIsDoneWhileAnotherHangs)
+{
+    const auto hanging = pluginFolder.getChildFile ("Hang.vst3");
+    const auto fast = pluginFolder.getChildFile ("Fast.vst3");
+    hanging.createDirectory();
+    fast.createDirectory();
+    const auto hangStarted = workFolder.getChildFile ("hang-started");
+    const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
+                                      "case \"$3\" in\n"
+                                      "  *Hang.vst3) touch \"" +
+                                          hangStarted.getFullPathName() +
+                                          "\"; exec sleep 600 ;;\n"
+                                          "esac\n"
+                                          "end=$(($(date +%s) + 30))\n"
+                                          "while [ ! -e \"" +
+                                          hangStarted.getFullPathName() +
+                                          "\" ] && [ \"$(date +%s)\" -lt $end ]; do sleep 0.05; done\n"
+                                          "echo '<PLUGINS/>'");
+    auto setup = setupWith (scanner);
+    auto& database = *setup.database;
+    constexpr int kHangLimitMs = 10000;
+    database.scannerTimeoutMs = kHangLimitMs;
+
+    std::mutex mutex;
+    double fastDoneMs = -1.0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    database.scan (
+        [&] (double, const juce::String& file)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (file == fast.getFullPathName())
+                fastDoneMs = juce::Time::getMillisecondCounterHiRes() - start;
+        });
+
+    EXPECT_GE (fastDoneMs, 0.0) << "the fast item was reported";
+    EXPECT_LT (fastDoneMs, kHangLimitMs / 2) << "the fast item waited for the hanging one";
 
     const auto report = readScanReport (database.scanLogFile);
-    EXPECT_EQ (report.body, std::vector<std::string>{line ("NO_HELPER\t" + effect)});
-    EXPECT_EQ (report.tail[0], "enumerated=1 succeeded=0 skipped=0 empty=0 startFailed=1");
-    EXPECT_TRUE (database.crashed.empty());
-    EXPECT_EQ (readBytes (database.crashedFile), "");
+    EXPECT_EQ (sorted (report.body), sorted ({line ("EMPTY\t" + hanging.getFullPathName()),
+                                              line ("OK(0 types, 0 fx)\t" + fast.getFullPathName())}));
 }
 
 struct IdleScanCase

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace LibraryTest;
@@ -44,6 +47,27 @@ void listen (SubprocessScanner& scanner, Outcome& outcome)
 bool processIsGone (int pid)
 {
     return pid > 0 && ::kill (pid, 0) == -1 && errno == ESRCH;
+}
+
+/** Ends the processes whose ids a file lists, one a line: helpers left behind on purpose. */
+void endProcessesListedIn (const juce::File& file)
+{
+    for (auto& entry : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (const auto pid = entry.trim().getIntValue(); pid > 0)
+            ::kill (pid, SIGKILL);
+}
+
+/** The most memory this process has held at once so far, in bytes. */
+long peakResidentBytes()
+{
+    rusage usage{};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L; // kilobytes on Linux
+}
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
 class SubprocessScannerTest : public ::testing::Test
@@ -308,4 +332,163 @@ TEST_F (SubprocessScannerTest, CancellingKillsTheRunningChildWithoutMarkingItCra
     EXPECT_TRUE (outcome.crashedItems.isEmpty());
     EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue()));
 }
+struct HelperCase
+{
+    const char* what;
+    const char* body; // runs after a helper holding standard output has been started
+    int timeoutMs;
+    const char* code;
+    double mostMs; // the call must end within this, whatever the helper does
+};
+
+// A helper that the child starts inherits its standard output and holds it long after the child
+// is gone; the read must not wait for it.
+TEST_F (SubprocessScannerTest, HelperHoldingTheOutputCannotStretchTheCall)
+{
+    const HelperCase cases[] = {
+        {"document printed, then the child ends", "echo '<PLUGINS/>'", 20000, "OK", 5000},
+        {"the child hangs too", "exec sleep 600", 1000, "EMPTY", 1000 + 2500},
+        {"half a document, then the child hangs", "printf '<PLUGINS><PLUGIN'\nexec sleep 600", 1000, "BAD_OUTPUT",
+         1000 + 2500},
+    };
+
+    const auto helpers = workFolder.getChildFile ("helpers");
+
+    for (auto& testCase : cases)
+    {
+        SubprocessScanner scanner (
+            standIn ("sleep 600 &\necho $! >> \"" + helpers.getFullPathName() + "\"\n" + testCase.body),
+            testCase.timeoutMs);
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = examine (scanner, "/p/Item.vst3");
+        const auto elapsed = millisecondsSince (start);
+        endProcessesListedIn (helpers);
+
+        EXPECT_EQ (outcome.codes, juce::StringArray (testCase.code)) << testCase.what;
+        EXPECT_LT (elapsed, testCase.mostMs) << testCase.what;
+        EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue())) << testCase.what;
+    }
+}
+
+TEST_F (SubprocessScannerTest, CancelEndsTheCallAtOnceWhileAHelperHoldsTheOutput)
+{
+    const auto helpers = workFolder.getChildFile ("helpers");
+    SubprocessScanner scanner (standIn ("sleep 600 &\necho $! >> \"" + helpers.getFullPathName() + "\"\ntouch \"" +
+                                        marker().getFullPathName() + "\"\nexec sleep 600"));
+    Outcome outcome;
+    listen (scanner, outcome);
+    std::chrono::steady_clock::time_point cancelledAt;
+
+    std::thread worker (
+        [&]
+        {
+            juce::VST3PluginFormat format;
+            scanner.findPluginTypesFor (format, outcome.results, "/p/Hangs.vst3");
+        });
+
+    const bool started = runMessageLoopUntil ([this] { return marker().exists(); }, 20000);
+    cancelledAt = std::chrono::steady_clock::now();
+    scanner.cancel();
+    worker.join();
+    const auto elapsed = millisecondsSince (cancelledAt);
+    endProcessesListedIn (helpers);
+
+    ASSERT_TRUE (started);
+    EXPECT_EQ (outcome.codes, juce::StringArray ("CANCELLED"));
+    EXPECT_LT (elapsed, 2000.0) << "the cancel waited for the helper";
+    EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue()));
+}
+
+TEST_F (SubprocessScannerTest, FloodOfOutputIsCutOffAtItsCap)
+{
+    // 100 MB that never becomes a document. What is read beyond a few MiB is not kept, so
+    // this process's peak grows by far less than the flood.
+    SubprocessScanner scanner (standIn ("yes '<PLUGINS> flood of text' | head -c 104857600"));
+    const auto peakBefore = peakResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+
+    const auto outcome = examine (scanner, "/p/Floods.vst3");
+
+    EXPECT_EQ (outcome.codes, juce::StringArray ("BAD_OUTPUT"));
+    EXPECT_TRUE (outcome.crashedItems.isEmpty());
+    EXPECT_LT (peakResidentBytes() - peakBefore, 32L * 1024 * 1024);
+    EXPECT_LT (millisecondsSince (start), 20000.0) << "the flood was read to its end";
+    EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue()));
+}
+
+struct UnrunnableCase
+{
+    const char* what;
+    const char* firstLine; // of the file named as the scanner program
+    bool executable;
+};
+
+TEST_F (SubprocessScannerTest, ProgramThatCannotBeRunFailsToStartAndMarksNothing)
+{
+    const UnrunnableCase cases[] = {
+        {"not executable", "#!/bin/sh", false},
+        {"interpreter missing", "#!/nonexistent/interpreter", true},
+        {"not a program", "just text", true},
+    };
+
+    for (auto& testCase : cases)
+    {
+        const auto program = workFolder.getChildFile ("KorvaneScanner");
+        program.replaceWithText (juce::String (testCase.firstLine) + "\necho '<PLUGINS/>'\n");
+        program.setExecutePermission (testCase.executable);
+        SubprocessScanner scanner (program);
+
+        const auto outcome = examine (scanner, "/p/Item.vst3");
+
+        EXPECT_EQ (outcome.codes, juce::StringArray ("START_FAILED")) << testCase.what;
+        EXPECT_TRUE (outcome.crashedItems.isEmpty()) << testCase.what;
+    }
+}
+
+struct MisbehavingCase
+{
+    const char* bundle;
+    const char* what;
+};
+
+void PrintTo (const MisbehavingCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.bundle;
+}
+
+class MisbehavingPlugin : public SubprocessScannerTest, public ::testing::WithParamInterface<MisbehavingCase>
+{
+};
+
+// What a plug-in prints, and what a helper it forks holds open, stays out of the document:
+// each is described like any other plug-in, in about the time a well-behaved one takes.
+TEST_P (MisbehavingPlugin, IsDescribedAsAnyOther)
+{
+    const auto helperPidFile = workFolder.getChildFile ("helper-pid");
+    ::setenv ("KORVANE_TEST_HELPER_PID_FILE", helperPidFile.getFullPathName().toRawUTF8(), 1);
+    const auto bundle = TestPaths::bundle (GetParam().bundle).getFullPathName();
+    SubprocessScanner scanner (TestPaths::scanner(), 20000);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = examine (scanner, bundle);
+    const auto elapsed = millisecondsSince (start);
+    ::unsetenv ("KORVANE_TEST_HELPER_PID_FILE");
+    endProcessesListedIn (helperPidFile);
+
+    EXPECT_EQ (outcome.codes, juce::StringArray ("OK")) << GetParam().what;
+    EXPECT_TRUE (outcome.crashedItems.isEmpty()) << GetParam().what;
+    ASSERT_EQ (outcome.results.size(), 1) << GetParam().what;
+    EXPECT_EQ (outcome.results[0]->name, GetParam().bundle);
+    EXPECT_LT (elapsed, 10000.0) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, MisbehavingPlugin,
+                          ::testing::Values (MisbehavingCase{"KorvaneTestChatty", "prints before and after"},
+                                             MisbehavingCase{"KorvaneTestPrintsNul", "prints a NUL first"},
+                                             MisbehavingCase{"KorvaneTestFloods", "prints 100 MB"},
+                                             MisbehavingCase{"KorvaneTestForksHelper",
+                                                             "forks a helper holding its output for a minute"}),
+                          [] (const ::testing::TestParamInfo<MisbehavingCase>& info)
+                          { return std::string (info.param.bundle); });
 } // namespace

@@ -90,6 +90,7 @@ TEST (ParameterGroupDatabase, EmbeddedTableIsParsedOnceAndKnowsEveryRow)
     ASSERT_EQ (lines[0], "Group,Subgroup,Parameter Name");
 
     int dataRows = 0;
+    std::set<juce::String> distinctNames; // lower-cased, as the table keys them
     int misses = 0;
     juce::String firstMiss;
 
@@ -100,6 +101,7 @@ TEST (ParameterGroupDatabase, EmbeddedTableIsParsedOnceAndKnowsEveryRow)
 
         ++dataRows;
         const auto name = lines[i].fromLastOccurrenceOf (",", false, false).trim();
+        distinctNames.insert (name.toLowerCase());
         const auto group = table.lookup (name.toLowerCase());
 
         if (knownGroups.count (group) == 0 && misses++ == 0)
@@ -108,6 +110,7 @@ TEST (ParameterGroupDatabase, EmbeddedTableIsParsedOnceAndKnowsEveryRow)
 
     EXPECT_EQ (misses, 0) << firstMiss;
     EXPECT_GT (dataRows, 0);
-    EXPECT_LE (table.size(), (size_t) dataRows);
+    // One entry per name, its letter cases folded together: no row lost, no entry made up.
+    EXPECT_EQ (table.size(), distinctNames.size());
 }
 } // namespace

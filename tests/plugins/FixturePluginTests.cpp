@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #if JUCE_LINUX
@@ -19,12 +21,16 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
-const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect", "KorvaneTestWide",
-                                        "KorvaneTestThrowing", "KorvaneTestTwoClasses"};
+const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
+                                        "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
+                                        "KorvaneTestMono",       "KorvaneTestLatency"};
 
-const char* const kAllBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
-                                   "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestCrashOnLoad",
-                                   "KorvaneTestHangOnLoad"};
+// The misbehaving ones print, flood or fork as they load: only the scanner may load them.
+const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect",      "KorvaneTestWide",
+                                   "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
+                                   "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
+                                   "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
+                                   "KorvaneTestForksHelper", "KorvaneTestLatency"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -153,6 +159,10 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestThrowing", "KorvaneTestThrowing", false, 2, 2},
     {"KorvaneTestTwoClasses", "Korvane Test Alpha", true, 0, 2},
     {"KorvaneTestTwoClasses", "Korvane Test Beta", false, 2, 2},
+    {"KorvaneTestNonFinite", "KorvaneTestNonFinite", false, 2, 2},
+    {"KorvaneTestMono", "Korvane Test Mono Synth", true, 0, 1},
+    {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
+    {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)
@@ -227,6 +237,7 @@ const ExpectedParameters kExpectedParameters[] = {
       // JUCE's VST3 wrapper adds its own host bypass after a plug-in's parameters.
       "Bypass"}},
     {"KorvaneTestEffect", {"Drive", "Tone", "Mix"}},
+    {"KorvaneTestNonFinite", {"Burst", "Kind", "Left", "Right"}},
 };
 
 TEST_F (FixturePlugins, HostedParametersCarryTheirNamesInOrder)
@@ -333,6 +344,101 @@ TEST_F (FixturePlugins, ThrowingEffectThrowsOnOddBlocksAndSoundsOnEvenOnes)
 
         instance->releaseResources();
     }
+}
+
+struct BurstCase
+{
+    const char* name;
+    float kind;
+    float left;
+    float right;
+    float expected;
+};
+
+const BurstCase kBurstCases[] = {
+    {"NaN on the left", 0.0f, 1.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()},
+    {"+Inf on the right", 0.5f, 0.0f, 1.0f, std::numeric_limits<float>::infinity()},
+    {"-Inf on both", 1.0f, 1.0f, 1.0f, -std::numeric_limits<float>::infinity()},
+};
+
+TEST_F (FixturePlugins, NonFiniteEffectPassesItsInputAndBurstsOnTheChosenChannels)
+{
+    auto instance = load ("KorvaneTestNonFinite");
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    juce::AudioBuffer<float> buffer (2, kBlockSize);
+    juce::MidiBuffer midi;
+
+    const auto fillInput = [&buffer]
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            buffer.setSample (0, i, 0.3f);
+            buffer.setSample (1, i, -0.2f);
+        }
+    };
+
+    for (const auto& burst : kBurstCases)
+    {
+        SCOPED_TRACE (burst.name);
+        parameterNamed (*instance, "Kind")->setValue (burst.kind);
+        parameterNamed (*instance, "Left")->setValue (burst.left);
+        parameterNamed (*instance, "Right")->setValue (burst.right);
+
+        for (const auto burstOn : {true, false})
+        {
+            parameterNamed (*instance, "Burst")->setValue (burstOn ? 1.0f : 0.0f);
+            fillInput();
+            instance->processBlock (buffer, midi);
+
+            const float input[] = {0.3f, -0.2f};
+            const bool chosen[] = {burst.left > 0.5f, burst.right > 0.5f};
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < kBlockSize; ++i)
+                {
+                    const auto inBurst = burstOn && chosen[ch] && i >= kBlockSize / 2 && i < kBlockSize / 2 + 16;
+                    const auto sample = buffer.getSample (ch, i);
+
+                    if (!inBurst)
+                    {
+                        ASSERT_EQ (sample, input[ch]) << "burst " << burstOn << " channel " << ch << " sample " << i;
+                    }
+                    else if (std::isnan (burst.expected))
+                    {
+                        ASSERT_TRUE (std::isnan (sample)) << "channel " << ch << " sample " << i;
+                    }
+                    else
+                    {
+                        ASSERT_EQ (sample, burst.expected) << "channel " << ch << " sample " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F (FixturePlugins, MonoClassesWriteOneChannel)
+{
+    juce::MidiBuffer midi;
+
+    auto synth = load ("KorvaneTestMono", "Korvane Test Mono Synth");
+    ASSERT_NE (synth, nullptr);
+    prepare (*synth);
+    juce::AudioBuffer<float> synthBuffer (1, kBlockSize);
+    synthBuffer.clear();
+    synth->processBlock (synthBuffer, midi);
+    EXPECT_EQ (synthBuffer.findMinMax (0, 0, kBlockSize), juce::Range<float> (0.25f, 0.25f));
+
+    auto effect = load ("KorvaneTestMono", "Korvane Test Mono Effect");
+    ASSERT_NE (effect, nullptr);
+    prepare (*effect);
+    juce::AudioBuffer<float> effectBuffer (1, kBlockSize);
+    juce::FloatVectorOperations::fill (effectBuffer.getWritePointer (0), -0.6f, kBlockSize);
+    effect->processBlock (effectBuffer, midi);
+    EXPECT_EQ (effectBuffer.findMinMax (0, 0, kBlockSize), juce::Range<float> (-0.3f, -0.3f));
 }
 
 //==============================================================================

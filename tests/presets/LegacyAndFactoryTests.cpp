@@ -78,25 +78,42 @@ TEST_F (LegacyMigration, LeavesTheMarkerAlsoWithNothingToCopy)
     EXPECT_FALSE (presetsRoot().getChildFile ("Dev").exists());
 }
 
-TEST_F (LegacyMigration, FollowsALinkedDeveloperFolderButNoLinkInsideIt)
+TEST_F (LegacyMigration, FollowsLinksInTheProductFolderButSkipsEveryLinkInsideALegacyFolder)
 {
-    write (home().getChildFile ("elsewhere/Linked/One.xml"), "linked");
-    ASSERT_TRUE (productFolder().createDirectory().wasOk());
-    ASSERT_EQ (symlink (home().getChildFile ("elsewhere/Linked").getFullPathName().toRawUTF8(),
-                        productFolder().getChildFile ("Linked").getFullPathName().toRawUTF8()),
-               0);
+    const auto link = [] (const juce::File& target, const juce::File& at)
+    { return symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()); };
 
-    // Links inside a legacy folder back up the tree, and into the new preset folder itself.
+    // Direct children of the product folder are followed, links or not.
+    write (home().getChildFile ("elsewhere/Linked/One.xml"), "linked");
+    write (home().getChildFile ("elsewhere/Top.xml"), "top");
+    ASSERT_TRUE (productFolder().createDirectory().wasOk());
+    ASSERT_EQ (link (home().getChildFile ("elsewhere/Linked"), productFolder().getChildFile ("Linked")), 0);
+    ASSERT_EQ (link (home().getChildFile ("elsewhere/Top.xml"), productFolder().getChildFile ("Top.xml")), 0);
+
+    // Inside a legacy folder: links back up the tree, into the new preset folder itself, to a
+    // folder of other files and to a file the user can read that is no preset of theirs.
     write (productFolder().getChildFile ("Dev/One.xml"), "one");
-    ASSERT_EQ (symlink ("..", productFolder().getChildFile ("Dev/Up").getFullPathName().toRawUTF8()), 0);
+    write (home().getChildFile ("private/keys.txt"), "secret");
     ASSERT_TRUE (presetsRoot().createDirectory().wasOk());
-    ASSERT_EQ (symlink (presetsRoot().getFullPathName().toRawUTF8(),
-                        productFolder().getChildFile ("Dev/Into").getFullPathName().toRawUTF8()),
-               0);
+    ASSERT_EQ (symlink ("..", productFolder().getChildFile ("Dev/Up").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (link (presetsRoot(), productFolder().getChildFile ("Dev/Into")), 0);
+    ASSERT_EQ (link (home().getChildFile ("private"), productFolder().getChildFile ("Dev/Private")), 0);
+    ASSERT_EQ (link (home().getChildFile ("private/keys.txt"), productFolder().getChildFile ("Dev/Planted.xml")), 0);
+    ASSERT_EQ (link (home().getChildFile ("private/keys.txt"), productFolder().getChildFile ("Linked/Deep.xml")), 0);
 
     makeStore();
 
-    EXPECT_EQ (filesBelow (presetsRoot()), juce::StringArray ({".migrated_v1", "Dev/One.xml", "Linked/One.xml"}));
+    // Every entry, folders and links included: a skipped link leaves no empty folder behind.
+    juce::StringArray entries;
+
+    for (const auto& entry :
+         presetsRoot().findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        entries.add (entry.getRelativePathFrom (presetsRoot()) + (entry.isSymbolicLink() ? " (link)" : ""));
+
+    entries.sort (false);
+    EXPECT_EQ (entries,
+               juce::StringArray ({".migrated_v1", "Dev", "Dev/One.xml", "Linked", "Linked/One.xml", "Top.xml"}));
+    EXPECT_EQ (presetsRoot().getChildFile ("Top.xml").loadFileAsString(), "top");
 }
 
 TEST_F (LegacyMigration, NamesThatJuceReadsAsPathsAreNotCopied)

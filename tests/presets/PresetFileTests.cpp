@@ -8,26 +8,27 @@ namespace
 {
 struct SanitizeCase
 {
+    const char* name;
     const char* text;
     const char* expected;
 };
 
 const SanitizeCase kSanitizeCases[] = {
-    {"Pad: Bright/2", "Pad_ Bright_2"},
-    {"..hidden", "hidden"},
-    {" _ abc", " abc"}, // trimmed before the underscore goes, so the blank leads
-    {"-_-", "untitled"},
-    {"", "untitled"},
-    {"   ", "untitled"},
-    {"%(x)-_", "%(x)-_"},
-    {"My.Preset", "My_Preset"},
-    {"A&B", "A_B"},
-    {"Pad.v2", "Pad_v2"},
-    {"../../etc", "etc"},
-    {"~root", "root"},
-    {"a\tb", "a_b"},
-    {"  Lead (30%)  ", "Lead (30%)"},
-    {"back\\slash", "back_slash"},
+    {"ColonAndSlash", "Pad: Bright/2", "Pad_ Bright_2"},
+    {"LeadingDots", "..hidden", "hidden"},
+    {"BlankBeforeUnderscore", " _ abc", " abc"}, // trimmed before the underscore goes, so the blank leads
+    {"OnlyPunctuation", "-_-", "untitled"},
+    {"Empty", "", "untitled"},
+    {"OnlyBlanks", "   ", "untitled"},
+    {"KeptSymbols", "%(x)-_", "%(x)-_"},
+    {"Dot", "My.Preset", "My_Preset"},
+    {"Ampersand", "A&B", "A_B"},
+    {"VersionDot", "Pad.v2", "Pad_v2"},
+    {"ParentFolders", "../../etc", "etc"},
+    {"Tilde", "~root", "root"},
+    {"Tab", "a\tb", "a_b"},
+    {"OuterBlanks", "  Lead (30%)  ", "Lead (30%)"},
+    {"Backslash", "back\\slash", "back_slash"},
 };
 
 class Sanitize : public ::testing::TestWithParam<SanitizeCase>
@@ -39,7 +40,8 @@ TEST_P (Sanitize, GivesTheFileSystemForm)
     EXPECT_EQ (PresetManager::sanitize (GetParam().text), juce::String (GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P (PresetStore, Sanitize, ::testing::ValuesIn (kSanitizeCases));
+INSTANTIATE_TEST_SUITE_P (PresetStore, Sanitize, ::testing::ValuesIn (kSanitizeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 juce::StringArray attributeNames (const juce::XmlElement& element)
 {
@@ -256,6 +258,10 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
         {"intensity that is no number reads as 0", "<KorvanePreset intensity=\"loud\"/>", 0.0f, {}, {}},
         {"intensity nan reads as 0", "<KorvanePreset intensity=\"nan\"/>", 0.0f, {}, {}},
         {"intensity -NaN reads as 0", "<KorvanePreset intensity=\"-NaN\"/>", 0.0f, {}, {}},
+        {"intensity inf reads as 1", "<KorvanePreset intensity=\"inf\"/>", 1.0f, {}, {}},
+        {"intensity -inf reads as 0", "<KorvanePreset intensity=\"-inf\"/>", 0.0f, {}, {}},
+        {"intensity beyond a float's range reads as 1", "<KorvanePreset intensity=\"1e300\"/>", 1.0f, {}, {}},
+        {"finite intensity outside 0 to 1 stays as stored", "<KorvanePreset intensity=\"1.5\"/>", 1.5f, {}, {}},
         {"other children are skipped, a lock without index is 0, duplicates stay",
          "<KorvanePreset><LockedParams><Param index=\"3\"/><Other index=\"9\"/><Param/><Param "
          "index=\"3\"/></LockedParams></KorvanePreset>",

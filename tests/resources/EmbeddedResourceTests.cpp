@@ -40,15 +40,28 @@ const Resource* resourceNamed (const std::string& name)
     return nullptr;
 }
 
-/** The name hash the lookup uses: bytes count as signed, arithmetic wraps at 32 bits. */
-juce::uint32 nameHash (const char* name)
+/** A name of seven characters from 'A' to '_' that, written after a prefix whose hash is
+    prefixHash, makes the whole name hash to target under the documented rule (h = 31 h + c,
+    wrapping at 32 bits). Built from hash values only, never from a resource's name. */
+std::string suffixHashingTo (juce::uint32 target, juce::uint32 prefixHash = 0)
 {
-    juce::uint32 h = 0;
+    constexpr int length = 7; // 31^7 exceeds 2^32, so every residue has a suffix
+    juce::uint32 power = 1, ones = 0;
 
-    for (; *name != 0; ++name)
-        h = 31u * h + (juce::uint32) (juce::int32) (signed char) *name;
+    for (int i = 0; i < length; ++i)
+    {
+        ones = ones * 31u + 1u;
+        power *= 31u;
+    }
 
-    return h;
+    // Each character is 'A' + a base-31 digit; the digits carry what 'A' everywhere leaves.
+    juce::uint64 digits = (juce::uint32) (target - prefixHash * power - (juce::uint32) 'A' * ones);
+    std::string suffix (length, 'A');
+
+    for (int i = length - 1; i >= 0; --i, digits /= 31u)
+        suffix[(size_t) i] = (char) ('A' + (int) (digits % 31u));
+
+    return suffix;
 }
 
 juce::String csvText()
@@ -73,16 +86,32 @@ TEST (EmbeddedResources, ListsTheSixResourcesInTableOrder)
 
 TEST (EmbeddedResources, HashMatchesTheDocumentedValues)
 {
-    const std::pair<const char*, juce::uint32> cases[] = {
+    // The lookup compares hashes only, so a name made to have a resource's documented hash
+    // finds that resource exactly when the product hashes names as documented.
+    const std::pair<const char*, juce::uint32> documented[] = {
         {"parameter_groups_csv", 0x4A096F71u},
         {"IBMPlexMonoRegular_ttf", 0x02B1F13Du},
         {"IBMPlexMonoMedium_ttf", 0x038FF862u},
         {"GothamUltra_otf", 0x4A92CA46u},
-        {"\xE9", 0xFFFFFFE9u},
     };
 
-    for (const auto& [name, hash] : cases)
-        EXPECT_EQ (nameHash (name), hash) << name;
+    for (const auto& [resource, hash] : documented)
+    {
+        const auto name = suffixHashingTo (hash);
+        SCOPED_TRACE (resource + std::string (" as ") + name);
+        ASSERT_NE (name, resource);
+
+        int size = -1;
+        EXPECT_EQ (BinaryData::getNamedResource (name.c_str(), size), resourceNamed (resource)->data);
+        EXPECT_EQ (size, resourceNamed (resource)->size);
+    }
+
+    // The one-byte name 0xE9 hashes to 0xFFFFFFE9 (the byte counts as -23): followed by a
+    // suffix built on that value, it must find the resource whose hash it was built for.
+    const auto name = "\xE9" + suffixHashingTo (0x4A92CA46u, 0xFFFFFFE9u);
+    int size = -1;
+    EXPECT_EQ (BinaryData::getNamedResource (name.c_str(), size), BinaryData::GothamUltra_otf) << name;
+    EXPECT_EQ (size, BinaryData::GothamUltra_otfSize);
 }
 
 TEST (EmbeddedResources, NamedLookupFindsByHash)

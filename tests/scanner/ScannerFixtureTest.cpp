@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -195,4 +196,36 @@ TEST_F (ScannerFixtures, HangingModulePrintsNothingUntilKilled)
     EXPECT_FALSE (run.endedByItself);
     EXPECT_TRUE (run.outputIsEmpty()) << run.outputText();
 }
+// These plug-ins print as they load and unload (the flood: 100 MB); the document must come out
+// exactly as for a quiet plug-in, with nothing before or after it.
+class ScannerKeepsPluginOutputOut : public ScannerFixtures, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (ScannerKeepsPluginOutputOut, DocumentIsAllThatIsPrinted)
+{
+    const auto bundle = copyFixture (GetParam());
+    const auto run = runScanner ({"--plugin-scanner", "VST3", bundle.getFullPathName()});
+
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (run.endedByItself);
+    EXPECT_LT (run.output.getSize(), (size_t) 4096);
+
+    const auto root = juce::parseXML (run.outputText());
+    ASSERT_NE (nullptr, root) << run.outputText().substring (0, 200);
+    ASSERT_TRUE (root->hasTagName ("PLUGINS"));
+    const auto scanned = readDescriptions (*root);
+    ASSERT_EQ (scanned.size(), 1u);
+    EXPECT_EQ (scanned[0]->name, GetParam());
+
+    juce::XmlElement rebuilt ("PLUGINS");
+    rebuilt.addChildElement (scanned[0]->createXml().release());
+    const auto expected = rebuilt.toString();
+    ASSERT_EQ (run.output.getSize(), (size_t) expected.getNumBytesAsUTF8());
+    EXPECT_EQ (std::memcmp (run.output.getData(), expected.toRawUTF8(), run.output.getSize()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ScannerKeepsPluginOutputOut,
+                          ::testing::Values ("KorvaneTestChatty", "KorvaneTestPrintsNul", "KorvaneTestFloods"),
+                          [] (const ::testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace StateTestSupport;
@@ -59,6 +60,22 @@ TEST_F (BlobFormat, LocksAreWrittenAscendingAndTheColourAsSignedArgb)
     EXPECT_TRUE (textOf (save (processor))
                      .contains ("<MUTATION intensity=\"0.25\"><L i=\"2\"/><L i=\"7\"/><L i=\"12\"/></MUTATION>"
                                 "<UI colour=\"-14018750\" w=\"1200\" h=\"700\"/>"));
+}
+
+TEST_F (BlobFormat, ANonFiniteIntensityInTheEngineIsSavedWithinZeroToOne)
+{
+    const auto inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, const char*> cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "<MUTATION intensity=\"0.0\"/>"},
+        {inf, "<MUTATION intensity=\"1.0\"/>"},
+        {-inf, "<MUTATION intensity=\"0.0\"/>"},
+    };
+
+    for (const auto& [intensity, written] : cases)
+    {
+        processor.mutationEngine.intensity = intensity;
+        EXPECT_TRUE (textOf (save (processor)).contains (written)) << textOf (save (processor));
+    }
 }
 
 TEST_F (BlobFormat, SaveReplacesWhateverTheBlockHeld)
@@ -110,7 +127,10 @@ struct RestoreCase
 const RestoreCase kRestoreCases[] = {
     {"intensity above one", "<KORVANE><MUTATION intensity=\"1.7\"/><UI/></KORVANE>", 1.0f, {}, 0, 0, 0},
     {"intensity below zero", "<KORVANE><MUTATION intensity=\"-0.2\"/></KORVANE>", 0.0f, {}, 0, 0, 0},
-    {"intensity not a number", "<KORVANE><MUTATION intensity=\"nan\"/></KORVANE>", 0.05f, {}, 0, 0, 0},
+    {"intensity not a number", "<KORVANE><MUTATION intensity=\"nan\"/></KORVANE>", 0.0f, {}, 0, 0, 0},
+    {"intensity plus infinity", "<KORVANE><MUTATION intensity=\"inf\"/></KORVANE>", 1.0f, {}, 0, 0, 0},
+    {"intensity minus infinity", "<KORVANE><MUTATION intensity=\"-inf\"/></KORVANE>", 0.0f, {}, 0, 0, 0},
+    {"intensity beyond a float's range", "<KORVANE><MUTATION intensity=\"1e300\"/></KORVANE>", 1.0f, {}, 0, 0, 0},
     {"intensity missing", "<KORVANE><MUTATION><L i=\"3\"/></MUTATION></KORVANE>", 0.05f, {3}, 0, 0, 0},
     {"no MUTATION", "<KORVANE><UI colour=\"5\" w=\"6\" h=\"7\"/></KORVANE>", 0.05f, {}, 5, 6, 7},
     {"odd locks",
@@ -245,11 +265,6 @@ TEST (BlobRestore, NullDataChangesNothing)
 }
 
 //==============================================================================
-TEST (HostedStateText, AbcEncodesInJucesBase64Form)
-{
-    EXPECT_EQ (juce::String ("3.gI1X"), juce::MemoryBlock ("abc", 3).toBase64Encoding());
-}
-
 namespace
 {
 struct DecodeCase

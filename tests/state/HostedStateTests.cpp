@@ -100,11 +100,48 @@ TEST_F (HostedState, RoundTripRecreatesThePluginWithItsOwnState)
     EXPECT_GT (renderPeak (restored), 0.01f);
 }
 
+/** JUCE's base-64 form written out by hand: the byte count, ".", then the data 6 bits at a time,
+    least significant bit first, from the alphabet that starts with ".". */
+juce::String juceBase64 (const juce::MemoryBlock& data)
+{
+    static const char* const alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+    const size_t bits = data.getSize() * 8;
+
+    juce::String text = juce::String ((juce::int64) data.getSize()) + ".";
+
+    for (size_t start = 0; start < bits; start += 6)
+    {
+        int value = 0;
+
+        for (size_t b = 0; b < 6 && start + b < bits; ++b)
+            value |= ((bytes[(start + b) / 8] >> ((start + b) % 8)) & 1) << b;
+
+        text += alphabet[value];
+    }
+
+    return text;
+}
+
+TEST_F (HostedState, SaveWritesTheHostedBytesInJucesBase64Form)
+{
+    ASSERT_EQ (juce::String ("3.gI1X"), juceBase64 (juce::MemoryBlock ("abc", 3)));
+    editInstrumentState (instrument(), [] (juce::XmlElement& own) { own.setAttribute ("note", kNote); });
+
+    juce::MemoryBlock hostedBytes;
+    instrument().getStateInformation (hostedBytes);
+
+    EXPECT_EQ (juceBase64 (hostedBytes), stateDataOf (save (processor)));
+}
+
 TEST_F (HostedState, RestoreRecreatesTheInstanceAndEmptiesTheHistory)
 {
     const auto blob = save (processor);
     processor.mutationEngine.mutate (&instrument());
+    processor.mutationEngine.mutate (&instrument());
+    processor.mutationEngine.undo (&instrument());
     ASSERT_FALSE (processor.mutationEngine.undoStack.empty());
+    ASSERT_FALSE (processor.mutationEngine.redoStack.empty());
     InstanceMarker marker;
     instrument().addListener (&marker);
 

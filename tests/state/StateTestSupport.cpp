@@ -10,30 +10,11 @@ namespace
 {
 constexpr juce::uint32 kMagic = 0x21324356;
 
-/** The test instrument's own state sits, framed as JUCE frames it, in the "IComponent" part
-    of the state JUCE's VST3 host hands out. */
-const juce::String kComponentTag{"IComponent"};
-
 std::unique_ptr<juce::XmlElement> hostedXml (juce::AudioPluginInstance& instrument)
 {
     juce::MemoryBlock block;
     instrument.getStateInformation (block);
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-}
-
-std::unique_ptr<juce::XmlElement> instrumentXml (const juce::XmlElement& hosted)
-{
-    auto* component = hosted.getChildByName (kComponentTag);
-
-    if (component == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock own;
-
-    if (!own.fromBase64Encoding (component->getAllSubText()))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
 }
 } // namespace
 
@@ -130,14 +111,13 @@ bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& 
 
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
 {
-    auto hosted = hostedXml (instrument);
-    return hosted != nullptr ? instrumentXml (*hosted) : nullptr;
+    return TestPlugins::instrumentState (instrument);
 }
 
 void editInstrumentState (juce::AudioPluginInstance& instrument, const std::function<void (juce::XmlElement&)>& edit)
 {
     auto hosted = hostedXml (instrument);
-    auto own = hosted != nullptr ? instrumentXml (*hosted) : nullptr;
+    auto own = TestPlugins::instrumentState (instrument);
 
     if (own == nullptr)
     {
@@ -150,7 +130,7 @@ void editInstrumentState (juce::AudioPluginInstance& instrument, const std::func
     juce::MemoryBlock ownBlock;
     juce::AudioProcessor::copyXmlToBinary (*own, ownBlock);
 
-    auto* component = hosted->getChildByName (kComponentTag);
+    auto* component = hosted->getChildByName (TestPlugins::kComponentStateTag);
     component->deleteAllTextElements();
     component->addTextElement (ownBlock.toBase64Encoding());
 

@@ -17,6 +17,11 @@ juce::File scanner()
     return juce::File (KORVANE_SCANNER_PATH);
 }
 
+juce::File referencePicture (const juce::String& name)
+{
+    return juce::File (KORVANE_TEST_REFERENCE_DIR).getChildFile (name + ".png");
+}
+
 juce::File outputFolder()
 {
     auto folder = juce::File (KORVANE_TEST_OUTPUT_DIR);

@@ -15,6 +15,9 @@ juce::File bundle (const juce::String& name);
 /** The built KorvaneScanner program. */
 juce::File scanner();
 
+/** The committed reference picture <name>.png that a drawing test compares with. */
+juce::File referencePicture (const juce::String& name);
+
 /** A folder kept after the run for images and reports that a person may want to see. */
 juce::File outputFolder();
 } // namespace TestPaths

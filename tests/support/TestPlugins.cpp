@@ -23,6 +23,21 @@ juce::PluginDescription describe (const juce::String& bundleName, int index)
     return *types[index];
 }
 
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+{
+    juce::MemoryBlock block;
+    instrument.getStateInformation (block);
+    auto hosted = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto* component = hosted != nullptr ? hosted->getChildByName (kComponentStateTag) : nullptr;
+
+    juce::MemoryBlock own;
+
+    if (component == nullptr || !own.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)
     : name (variable)
 {

@@ -8,6 +8,14 @@ namespace TestPlugins
 /** The index-th plug-in type in the named test bundle; fails the calling test when absent. */
 juce::PluginDescription describe (const juce::String& bundleName, int index = 0);
 
+/** The tag of the part of JUCE's VST3 state that holds the plug-in's own state. */
+inline constexpr const char* kComponentStateTag = "IComponent";
+
+/** The JUCE-built test instrument's own state element (its parameter values, its "note" text and
+    its counts of blocks and notes), read out of the state JUCE's VST3 host hands out for it; null
+    when it cannot be read. */
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument);
+
 /** Sets the named environment variable for the lifetime of the object. */
 class ScopedEnvironment
 {

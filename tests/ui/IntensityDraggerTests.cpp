@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** The field with a counter on its change callback. */
@@ -119,6 +121,9 @@ TEST (IntensityDragger, WheelMovesTenTimesItsDeltaOrATenthOfThatWithShift)
         {"up at the top", 100.0, 1.0f, false, 100.0},
         {"up past the top", 98.0, 1.0f, false, 100.0},
         {"no movement", 20.0, 0.0f, false, 20.0},
+        {"not a number", 20.0, std::numeric_limits<float>::quiet_NaN(), false, 0.0},
+        {"infinitely up", 20.0, std::numeric_limits<float>::infinity(), false, 100.0},
+        {"infinitely down", 20.0, -std::numeric_limits<float>::infinity(), true, 0.0},
     };
 
     for (const auto& c : cases)
@@ -152,6 +157,10 @@ TEST (IntensityDragger, SetValueClampsAndNotifiesOnlyWhenAskedAndChanged)
         {"above 100", 250.0, juce::sendNotification, 100.0, 1},
         {"negative", -5.0, juce::sendNotification, 0.0, 1},
         {"unrounded", 2.5, juce::sendNotification, 2.5, 1},
+        {"not a number gives 0", std::numeric_limits<double>::quiet_NaN(), juce::sendNotification, 0.0, 1},
+        {"plus infinity gives 100", std::numeric_limits<double>::infinity(), juce::sendNotification, 100.0, 1},
+        {"minus infinity gives 0", -std::numeric_limits<double>::infinity(), juce::sendNotification, 0.0, 1},
+        {"not a number, silent", std::numeric_limits<double>::quiet_NaN(), juce::dontSendNotification, 0.0, 0},
     };
 
     for (const auto& c : cases)
@@ -182,32 +191,60 @@ TEST (IntensityDragger, ShowsTheValueRoundedHalfToEven)
     }
 }
 
-TEST_F (MonoLookAndFeelTest, IntensityFieldRendersWithAndWithoutHover)
+TEST_F (MonoLookAndFeelTest, IntensityFieldHighlightsAndBrightensItsTextOnlyWhileHovered)
 {
-    // Drawn for a person to look at; nothing here asserts pixels.
     IntensityDragger dragger;
     dragger.setSize (80, 46);
+    const auto background = getMonoLF().getWindowColour();
 
-    juce::Image image (juce::Image::ARGB, 80 * 4, 46, true);
-    juce::Graphics g (image);
-    g.fillAll (getMonoLF().getWindowColour());
-
-    const std::pair<double, bool> states[] = {{3.0, false}, {3.0, true}, {2.5, false}, {100.0, true}};
-
-    for (size_t i = 0; i < std::size (states); ++i)
+    // The hover state comes from real mouse entry and exit, then the field is painted.
+    const auto paintWhile = [&] (bool hovered)
     {
-        dragger.setValue (states[i].first, juce::dontSendNotification);
-
-        if (states[i].second)
-            dragger.mouseEnter (mouseEventAt (dragger, {}));
+        if (hovered)
+            dragger.mouseEnter (mouseEventAt (dragger, {40.0f, 23.0f}));
         else
-            dragger.mouseExit (mouseEventAt (dragger, {}));
+            dragger.mouseExit (mouseEventAt (dragger, {200.0f, 23.0f}));
 
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin ((int) i * 80, 0);
-        dragger.paintEntireComponent (g, true);
+        return snapshot (dragger);
+    };
+
+    /** The brightest red value of the text, which is white on the dark window colour. */
+    const auto brightestText = [] (const juce::Image& image)
+    {
+        int brightest = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                brightest = juce::jmax (brightest, (int) image.getPixelAt (x, y).getRed());
+
+        return brightest;
+    };
+
+    dragger.setValue (3.0, juce::dontSendNotification);
+    const auto plain = paintWhile (false);
+    const auto hovered = paintWhile (true);
+    const auto afterExit = paintWhile (false);
+
+    // Above the text, inside the rounded highlight; and a corner outside its rounding.
+    const juce::Point<int> insideHighlight (40, 3), outsideRounding (1, 1);
+
+    EXPECT_EQ (plain.getPixelAt (insideHighlight.x, insideHighlight.y), background);
+    EXPECT_GT (hovered.getPixelAt (insideHighlight.x, insideHighlight.y).getPerceivedBrightness(),
+               background.getPerceivedBrightness() + 0.01f);
+    EXPECT_EQ (hovered.getPixelAt (outsideRounding.x, outsideRounding.y), background);
+    EXPECT_EQ (afterExit.getPixelAt (insideHighlight.x, insideHighlight.y), background);
+
+    // White at full alpha while hovered; at 0.92 over the window colour otherwise.
+    const auto slightlyTransparent = juce::roundToInt (0.92 * 255.0 + 0.08 * background.getRed());
+    EXPECT_GE (brightestText (hovered), 250);
+    EXPECT_NEAR (brightestText (plain), slightlyTransparent, 4);
+    EXPECT_NEAR (brightestText (afterExit), slightlyTransparent, 4);
+
+    juce::Image strip (juce::Image::ARGB, 80 * 2, 46, true);
+    {
+        juce::Graphics g (strip);
+        g.drawImageAt (plain, 0, 0);
+        g.drawImageAt (hovered, 80, 0);
     }
-
-    EXPECT_TRUE (dragger.hovered);
-    writeSnapshot (image.rescaled (image.getWidth() * 2, image.getHeight() * 2), "intensity");
+    writeSnapshot (strip.rescaled (strip.getWidth() * 2, strip.getHeight() * 2), "intensity");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TestPaths.h"
+#include "support/TestPictures.h"
 #include "ui/MonoLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +54,40 @@ protected:
         lf.applyScheme();
     }
 
-    /** Writes the image as <name>.png into the kept test output, for a person to look at. */
+    /** Keeps the image as <name>.png in the test output for a person to look at, and expects it
+        to match the committed reference picture: the same size, and no more than a small share
+        of pixels off by more than a rounding difference of font rasterising. */
     static void writeSnapshot (const juce::Image& image, const juce::String& name)
     {
+        keepPicture (image, name);
         const auto file = TestPaths::outputFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+        const auto reference = TestPaths::referencePicture (name);
+        const auto expected = juce::ImageFileFormat::loadFrom (reference);
+        ASSERT_TRUE (expected.isValid()) << "no reference picture " << reference.getFullPathName()
+                                         << "; the picture drawn now is " << file.getFullPathName();
+        ASSERT_EQ (expected.getBounds(), image.getBounds()) << name;
+
+        int different = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto a = image.getPixelAt (x, y);
+                const auto b = expected.getPixelAt (x, y);
+                const auto off = juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()),
+                                             std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                                             std::abs ((int) a.getBlue() - (int) b.getBlue()),
+                                             std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+
+                if (off > 32)
+                    ++different;
+            }
+        }
+
+        EXPECT_LE (different, image.getWidth() * image.getHeight() / 200)
+            << name << " differs from " << reference.getFullPathName() << " in " << different << " pixels";
     }
 
     /** Paints the component on the window colour, scaled up so small controls can be seen. */

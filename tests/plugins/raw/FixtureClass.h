@@ -8,11 +8,32 @@
 /** What a raw test plug-in writes to its outputs. */
 enum class FixtureSound
 {
-    silence,         // every output channel is zero
-    halfGain,        // each output channel is its input channel times 0.5
-    wideSplit,       // outputs 0 and 1 are inputs 0 and 1 times 0.5, output 2 is +0.75, output 3 is -0.75
-    throwOnOddBlocks // odd-numbered process calls throw, even-numbered ones write 0.5 everywhere
+    silence,          // every output channel is zero
+    halfGain,         // each output channel is its input channel times 0.5
+    wideSplit,        // outputs 0 and 1 are inputs 0 and 1 times 0.5, output 2 is +0.75, output 3 is -0.75
+    throwOnOddBlocks, // odd-numbered process calls throw, even-numbered ones write 0.5 everywhere;
+                      // activation and editor creation throw as well when the environment
+                      // variable KORVANE_TEST_THROW_FROM names "prepare" or "editor"
+    quarterLevel,     // every output channel is +0.25
+    nonFiniteBursts   // each output channel is its input channel; see FixtureBurst for the bursts
 };
+
+/** The parameters of a nonFiniteBursts plug-in, in order, and what they do. While "Burst" is
+    above 0.5, each block carries a burst on the channels whose "Left" or "Right" is above 0.5:
+    kBurstLength samples from the middle of the block (fewer if the block ends first) hold NaN
+    when "Kind" is below 1/3, +Inf below 2/3 and -Inf above. */
+namespace FixtureBurst
+{
+enum Parameter
+{
+    burst,
+    kind,
+    left,
+    right
+};
+
+constexpr int kBurstLength = 16;
+} // namespace FixtureBurst
 
 /** One plug-in class that a raw test module declares in its factory. */
 struct FixtureClass
@@ -24,7 +45,13 @@ struct FixtureClass
     int outputChannels;
     std::vector<std::string> parameterNames;
     FixtureSound sound;
+
+    /** The latency is the first parameter's value times kMaxFixtureLatency, announced to the
+        host whenever a parameter change or a restored state moves it. Otherwise it is 0. */
+    bool latencyFollowsFirstParameter = false;
 };
+
+constexpr int kMaxFixtureLatency = 1000;
 
 /** The classes of the module being built; every raw fixture module defines this once. */
 const std::vector<FixtureClass>& fixtureClasses();

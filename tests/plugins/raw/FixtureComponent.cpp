@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 using namespace Steinberg;
@@ -65,6 +66,8 @@ FixtureComponent::FixtureComponent (const FixtureClass& classToBe)
 {
     for (size_t i = 0; i < fixtureClass.parameterNames.size(); ++i)
         parameterValues[i].store (kDefaultParameterValue);
+
+    announcedLatency = latencyNow();
 }
 
 FixtureComponent::~FixtureComponent()
@@ -179,6 +182,9 @@ tresult PLUGIN_API FixtureComponent::activateBus (Vst::MediaType type, Vst::BusD
 
 tresult PLUGIN_API FixtureComponent::setActive (TBool state)
 {
+    if (state != 0 && throwsFrom ("prepare"))
+        throw std::runtime_error (fixtureClass.name + ": activation failed on purpose");
+
     if (state != 0)
         processCalls = 0;
 
@@ -206,6 +212,7 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
     for (size_t i = 0; i < values.size(); ++i)
         parameterValues[i].store (std::clamp (values[i], 0.0, 1.0));
 
+    announceLatencyIfMoved();
     return kResultOk;
 }
 
@@ -260,7 +267,7 @@ tresult PLUGIN_API FixtureComponent::canProcessSampleSize (int32 symbolicSampleS
 
 uint32 PLUGIN_API FixtureComponent::getLatencySamples()
 {
-    return 0;
+    return latencyNow();
 }
 
 tresult PLUGIN_API FixtureComponent::setupProcessing (Vst::ProcessSetup& setup)
@@ -385,6 +392,7 @@ tresult PLUGIN_API FixtureComponent::setParamNormalized (Vst::ParamID id, Vst::P
         return kInvalidArgument;
 
     parameterValues[id].store (std::clamp (value, 0.0, 1.0));
+    announceLatencyIfMoved();
     return kResultOk;
 }
 
@@ -406,6 +414,9 @@ tresult PLUGIN_API FixtureComponent::setComponentHandler (Vst::IComponentHandler
 
 IPlugView* PLUGIN_API FixtureComponent::createView (FIDString)
 {
+    if (throwsFrom ("editor"))
+        throw std::runtime_error (fixtureClass.name + ": editor failed on purpose");
+
     return nullptr;
 }
 
@@ -424,6 +435,32 @@ bool FixtureComponent::busExists (Vst::MediaType type, Vst::BusDirection dir, in
         return dir == Vst::kInput && fixtureClass.subCategory == "Instrument";
 
     return type == Vst::kAudio && channelsOf (dir) > 0;
+}
+
+bool FixtureComponent::throwsFrom (const char* call) const
+{
+    if (fixtureClass.sound != FixtureSound::throwOnOddBlocks)
+        return false;
+
+    const char* calls = std::getenv ("KORVANE_TEST_THROW_FROM");
+    return calls != nullptr && std::strstr (calls, call) != nullptr;
+}
+
+uint32 FixtureComponent::latencyNow() const
+{
+    if (!fixtureClass.latencyFollowsFirstParameter || fixtureClass.parameterNames.empty())
+        return 0;
+
+    return static_cast<uint32> (parameterValues[0].load() * kMaxFixtureLatency + 0.5);
+}
+
+void FixtureComponent::announceLatencyIfMoved()
+{
+    const auto latency = latencyNow();
+
+    // Told from the edit controller's side, as plug-ins tell it, on the thread that moved it.
+    if (announcedLatency.exchange (latency) != latency && componentHandler != nullptr)
+        componentHandler->restartComponent (Vst::kLatencyChanged);
 }
 
 int FixtureComponent::channelsOf (Vst::BusDirection dir) const
@@ -477,14 +514,15 @@ void FixtureComponent::render (Vst::ProcessData& data)
             continue;
 
         // Input and output may share a buffer, so each sample is read before it is written.
-        const auto halfOfInput = [&]
+        const auto scaledInput = [&] (float gain)
         {
             if (const float* in = inputChannel (channel))
                 for (int32 i = 0; i < numSamples; ++i)
-                    out[i] = in[i] * 0.5f;
+                    out[i] = in[i] * gain;
             else
                 std::fill (out, out + numSamples, 0.0f);
         };
+        const auto halfOfInput = [&] { scaledInput (0.5f); };
 
         switch (fixtureClass.sound)
         {
@@ -505,6 +543,25 @@ void FixtureComponent::render (Vst::ProcessData& data)
 
             case FixtureSound::throwOnOddBlocks:
                 std::fill (out, out + numSamples, 0.5f);
+                break;
+
+            case FixtureSound::quarterLevel:
+                std::fill (out, out + numSamples, 0.25f);
+                break;
+
+            case FixtureSound::nonFiniteBursts:
+                scaledInput (1.0f);
+
+                if (channel < 2 && parameterValues[FixtureBurst::burst].load() > 0.5 &&
+                    parameterValues[FixtureBurst::left + channel].load() > 0.5)
+                {
+                    const auto kind = parameterValues[FixtureBurst::kind].load();
+                    const auto value = kind < 1.0 / 3.0   ? std::numeric_limits<float>::quiet_NaN()
+                                       : kind < 2.0 / 3.0 ? std::numeric_limits<float>::infinity()
+                                                          : -std::numeric_limits<float>::infinity();
+                    const auto start = numSamples / 2;
+                    std::fill (out + start, out + std::min (numSamples, start + FixtureBurst::kBurstLength), value);
+                }
                 break;
         }
     }

@@ -88,10 +88,14 @@ private:
     int channelsOf (Steinberg::Vst::BusDirection dir) const;
     void applyParameterChanges (Steinberg::Vst::IParameterChanges* changes);
     void render (Steinberg::Vst::ProcessData& data);
+    bool throwsFrom (const char* call) const;
+    Steinberg::uint32 latencyNow() const;
+    void announceLatencyIfMoved();
 
     const FixtureClass& fixtureClass;
     std::atomic<Steinberg::uint32> referenceCount{1};
     std::unique_ptr<std::atomic<double>[]> parameterValues;
     Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
     long long processCalls = 0;
+    std::atomic<Steinberg::uint32> announcedLatency{0};
 };

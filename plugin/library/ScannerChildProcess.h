@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <mutex>
+#include <sys/types.h>
+
+/** One scanner child on a POSIX system: started with its standard output on a pipe, read
+    within a time and size bound, killed and reaped exactly once.
+
+    Every descriptor it creates is close-on-exec from the moment it exists, so a child that
+    another worker starts meanwhile inherits none of them, and a helper that the plug-in
+    starts cannot keep this child's pipe open unless it was forked without a new program.
+    The read never waits for the pipe's other holders: it ends when the child has ended and
+    the pipe holds nothing more, at the deadline, on cancel, or when the cap is passed.
+
+    kill may be called from another thread (the watchdog) while the owner reads or waits;
+    everything else belongs to the owning thread.
+*/
+class ScannerChildProcess
+{
+public:
+    enum class StartResult
+    {
+        started,
+        failed,     // no pipe or no process could be made
+        execFailed, // the process was made but the program could not be run
+    };
+
+    enum class ReadEnd
+    {
+        endOfOutput, // every holder of the pipe closed it, and the child has ended
+        childEnded,  // the child has ended; what the pipe held then has been read
+        timedOut,    // the deadline passed first
+        cancelled,   // the cancel flag was set first
+        tooLong,     // the output passed the cap; the bytes beyond it were not kept
+    };
+
+    ScannerChildProcess() = default;
+
+    /** Kills the child if it still runs, reaps it and closes the pipe. */
+    ~ScannerChildProcess();
+
+    /** Runs arguments[0] with the given arguments. Standard input and standard error are
+        /dev/null; standard output is the pipe. */
+    StartResult start (const juce::StringArray& arguments);
+
+    /** Appends the child's output to destination until one of the ends above. deadline is on
+        juce::Time::getMillisecondCounterHiRes. */
+    ReadEnd readOutput (juce::MemoryBlock& destination, size_t maxBytes, double deadline,
+                        const std::atomic<bool>& cancelled);
+
+    /** Sends SIGKILL, once, unless the child has been reaped already. Thread-safe. */
+    void kill();
+
+    /** Waits up to timeoutMs for the child to end, then kills it and reaps it. */
+    void finish (int timeoutMs);
+
+    bool isRunning() const { return pid > 0 && !reaped; }
+
+private:
+    bool hasEnded() const;
+    void reap();
+    void closeOutput();
+
+    pid_t pid = -1;
+    int outputFd = -1;
+    std::mutex killLock; // orders kill against the reaping of the process id
+    bool reaped = false; // written under killLock
+    bool killed = false; // written under killLock
+
+    JUCE_DECLARE_NON_COPYABLE (ScannerChildProcess)
+};

@@ -1,0 +1,197 @@
+#include "ui/MainComponent.h"
+
+#include "engine/KorvaneProcessor.h"
+#include "ui/MonoLookAndFeel.h"
+
+#include <BinaryData.h>
+
+juce::Point<int> MainComponent::computeDesignSize() const
+{
+    if (editorWidth > 0 && editorHeight > 0)
+        return {juce::jmax (editorWidth, 272) + 428, juce::jmax (editorHeight, 412) + 88};
+
+    return {960, 540};
+}
+
+void MainComponent::updateDesignSize()
+{
+    const auto size = computeDesignSize();
+
+    if (size.x == designWidth && size.y == designHeight)
+        return;
+
+    designWidth = size.x;
+    designHeight = size.y;
+
+    if (onDesignSizeChanged)
+        onDesignSizeChanged (designWidth, designHeight);
+}
+
+void MainComponent::childBoundsChanged (juce::Component* child)
+{
+    if (hostedEditor == nullptr || child != hostedEditor.get())
+        return;
+
+    if (child->getWidth() == editorWidth && child->getHeight() == editorHeight)
+        return;
+
+    editorWidth = child->getWidth();
+    editorHeight = child->getHeight();
+
+    // Deferred: the editor is still inside its own setSize, and the window may be closed
+    // before the message arrives.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safeThis != nullptr && safeThis->hostedEditor != nullptr)
+                safeThis->updateDesignSize();
+        });
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top != nullptr && top != this)
+        top->addKeyListener (this);
+
+    if (!initialSizePushed && top != this && pluginHost->instance == nullptr)
+    {
+        initialSizePushed = true;
+
+        if (onDesignSizeChanged)
+            onDesignSizeChanged (designWidth, designHeight);
+    }
+}
+
+void MainComponent::resized()
+{
+    auto area = getLocalBounds().reduced (14, 8);
+    const int cw = area.getWidth();
+    const int ih = area.getHeight();
+    const int right = 14 + cw;
+
+    int columnWidth = 400;
+
+    if (editorWidth > 0 && editorHeight > 0)
+    {
+        const float scaleToBody = ((float) ih - 68.0f) / (float) editorHeight;
+        columnWidth = juce::jmax (300, cw - juce::roundToInt ((float) editorWidth * scaleToBody));
+    }
+
+    const int hdr = juce::jmin (ih, 54);
+    auto header = area.removeFromTop (hdr);
+    const int y2 = 8 + hdr;
+    const int rem = ih - hdr;
+
+    const int thickness = parameterList.viewport.getScrollBarThickness();
+    const int m = thickness > 0 ? 10 + thickness : 18;
+
+    settingsButton.setBounds (right - m - 13, 8 + hdr / 2 - 14, 28, 28);
+    header.setRight (right - m - 16);
+
+    const int s = hdr - 6;
+    randomPluginDice.setBounds (header.removeFromLeft (s).withSizeKeepingCentre (s, s));
+    header.removeFromLeft (6);
+    loadButton.setBounds (
+        header.removeFromLeft (148).withSizeKeepingCentre (144, juce::roundToInt ((float) s * 78.96f / 100.0f)));
+    mutateDice.setBounds (header.removeFromLeft (hdr).withSizeKeepingCentre (s, s));
+    undoButton.setBounds (header.removeFromLeft (44).reduced (2, 12));
+    redoButton.setBounds (header.removeFromLeft (44).reduced (2, 12));
+    intensityDragger.setBounds (header.removeFromLeft (80).reduced (0, 4));
+    intensityDragger.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    statusLabel.setBounds (header.reduced (2, 2));
+
+    columnWidth = juce::jmin (columnWidth, cw);
+    juce::Rectangle<int> column (right + 12 - columnWidth, y2, columnWidth, rem);
+
+    const int rowH = juce::jmin (rem, 44);
+    auto row = column.removeFromTop (rowH);
+    overwriteButton.setBounds (right - m - 13, y2 + rowH / 2 - 14, 28, 28);
+    saveNewButton.setBounds (right - m - 41, y2 + rowH / 2 - 14, 28, 28);
+    row.setRight (right - m - 44);
+    auto inner = row.reduced (2, 2);
+    const int d = inner.getHeight() - 4;
+    allDice.setBounds (inner.removeFromRight (d).withSizeKeepingCentre (d, d));
+    inner.removeFromRight (3);
+    favDice.setBounds (inner.removeFromRight (d).withSizeKeepingCentre (d, d));
+    presetsButton.setBounds (row.reduced (2, 2));
+
+    logoBanner.setBounds (column.removeFromBottom (juce::jmin (column.getHeight(), 54)).removeFromRight (180));
+    parameterList.setBounds (column);
+
+    if (hostedEditor != nullptr)
+    {
+        const juce::Rectangle<int> editorArea (14, y2, cw - columnWidth, rem);
+
+        if (editorWidth <= 0 || editorHeight <= 0)
+        {
+            hostedEditor->setTransform ({});
+            hostedEditor->setBounds (editorArea);
+        }
+        else
+        {
+            const float f =
+                juce::jmin ((float) rem / (float) editorHeight, (float) editorArea.getWidth() / (float) editorWidth);
+
+            // The editor keeps its own size at the area's corner and is drawn scaled about it;
+            // its own size stays what it asked for, so childBoundsChanged sees no change.
+            hostedEditor->setBounds (editorArea.getX(), editorArea.getY(), editorWidth, editorHeight);
+            hostedEditor->setTransform (
+                juce::AffineTransform::scale (f, f, (float) editorArea.getX(), (float) editorArea.getY()));
+        }
+    }
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    auto& lf = getMonoLF();
+    const auto c = lf.customColour;
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    g.fillAll (c);
+
+    const float r = 0.85f * juce::jmax (w, h);
+    const juce::Point<float> centre (0.3f * w, 0.22f * h);
+    g.setGradientFill (juce::ColourGradient (lf.getAppBorder().withAlpha (0.1f), centre,
+                                             juce::Colours::transparentBlack, centre.translated (r, r), true));
+    g.fillRect (getLocalBounds());
+
+    g.setColour (c);
+    g.drawRect (getLocalBounds().toFloat(), 2.0f);
+}
+
+//==============================================================================
+MainComponent::LogoBanner::LogoBanner()
+    : productLogo (juce::Drawable::createFromImageData (BinaryData::KORVANE_LOGO_svg, BinaryData::KORVANE_LOGO_svgSize))
+    , makerLogo (juce::Drawable::createFromImageData (BinaryData::QUORVEL_LOGO_svg, BinaryData::QUORVEL_LOGO_svgSize))
+{
+}
+
+MainComponent::LogoBanner::~LogoBanner() = default;
+
+void MainComponent::LogoBanner::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (w <= 0.0f || h <= 0.0f || productLogo == nullptr || makerLogo == nullptr)
+        return;
+
+    const float tw = 0.78f * w;
+
+    const auto heightAtTargetWidth = [tw] (const juce::Drawable& logo)
+    {
+        const auto bounds = logo.getDrawableBounds();
+        return bounds.getWidth() > 0.0f ? bounds.getHeight() * tw / bounds.getWidth() : 0.0f;
+    };
+
+    const float hm = heightAtTargetWidth (*makerLogo);
+    const float hp = heightAtTargetWidth (*productLogo);
+    const auto placement =
+        juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+
+    makerLogo->drawWithin (g, {w - tw, h - 6.0f - (hp + 4.0f + hm), tw, hm}, placement, 1.0f);
+    productLogo->drawWithin (g, {w - tw, h - 6.0f - hp, tw, hp}, placement, 1.0f);
+}
