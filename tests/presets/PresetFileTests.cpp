@@ -268,6 +268,11 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
          0.3f,
          {3, 0, 3},
          {}},
+        {"a processing instruction followed by text is skipped",
+         "<KorvanePreset intensity=\"0.5\"><?x?>text<LockedParams><Param index=\"2\"/></LockedParams></KorvanePreset>",
+         0.5f,
+         {2},
+         {}},
         {"only the first lock list counts",
          "<KorvanePreset><LockedParams><Param index=\"1\"/></LockedParams><LockedParams><Param "
          "index=\"2\"/></LockedParams></KorvanePreset>",
