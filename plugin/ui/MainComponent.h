@@ -6,7 +6,10 @@
 #include "ui/CogwheelButton.h"
 #include "ui/DiceButton.h"
 #include "ui/IntensityDragger.h"
+#include "ui/MonoLookAndFeel.h"
 #include "ui/OverwriteBtn.h"
+#include "ui/PrefsDialogCloser.h"
+#include "ui/PrefsMouseWatcher.h"
 #include "ui/RedoBtn.h"
 #include "ui/SaveNewBtn.h"
 #include "ui/TextDiceButton.h"
@@ -56,32 +59,10 @@ public:
     };
 
     /** Closes the Preferences dialog on a mouse-down elsewhere while it is open. */
-    class PrefsMouseWatcher : public juce::MouseListener
-    {
-    public:
-        explicit PrefsMouseWatcher (MainComponent& ownerToUse)
-            : owner (ownerToUse)
-        {
-        }
+    using PrefsMouseWatcher = ::PrefsMouseWatcher;
 
-        void mouseDown (const juce::MouseEvent& event) override;
-
-        MainComponent& owner;
-    };
-
-    /** Closes the Preferences dialog when it is hidden. */
-    class PrefsDialogCloser : public juce::ComponentListener
-    {
-    public:
-        explicit PrefsDialogCloser (MainComponent& ownerToUse)
-            : owner (ownerToUse)
-        {
-        }
-
-        void componentVisibilityChanged (juce::Component& component) override;
-
-        MainComponent& owner;
-    };
+    /** Deletes the Preferences dialog, with the watcher, once it has been hidden. */
+    using PrefsDialogCloser = ::PrefsDialogCloser;
 
     explicit MainComponent (KorvaneProcessor& owner);
     ~MainComponent() override;
@@ -162,6 +143,8 @@ private:
 
     // Preferences (MainComponentPreferences.cpp).
     void showAudioSettings();
+    void setThemeColour (MonoLookAndFeel::ThemeMode mode, juce::Colour colour);
+    void pickColourFromScreenForPreferences();
 
     KorvaneProcessor& processor;
     PluginHost* pluginHost;

@@ -1,7 +1,76 @@
 #include "ui/MainComponent.h"
 
-void MainComponent::showAudioSettings() {}
+#include "ui/PlatformWindowFunctions.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/SettingsPanel.h"
 
-void MainComponent::PrefsMouseWatcher::mouseDown (const juce::MouseEvent&) {}
+void MainComponent::showAudioSettings()
+{
+    if (prefsDialog != nullptr)
+    {
+        prefsDialog->toFront (true);
+        return;
+    }
 
-void MainComponent::PrefsDialogCloser::componentVisibilityChanged (juce::Component&) {}
+    auto panel = std::make_unique<SettingsPanel>();
+    panel->onThemeChanged = [this] (MonoLookAndFeel::ThemeMode mode, juce::Colour colour)
+    {
+        setThemeColour (mode, colour);
+
+        if (prefsDialog != nullptr)
+        {
+            prefsDialog->setBackgroundColour (getMonoLF().getWindowColour());
+            prefsDialog->repaint();
+        }
+
+        commitPersistentState();
+    };
+    panel->onPickColour = [this] { pickColourFromScreenForPreferences(); };
+
+    prefsDialog = PreferencesDialog::open (std::move (panel), *this, prefsMouseWatcher);
+}
+
+void MainComponent::setThemeColour (MonoLookAndFeel::ThemeMode mode, juce::Colour colour)
+{
+    auto& lf = getMonoLF();
+    lf.themeMode = mode;
+    lf.customColour = colour;
+    lf.applyScheme();
+
+    // Re-installing the look and feel sends lookAndFeelChanged through the whole window.
+    setLookAndFeel (nullptr);
+    setLookAndFeel (&lf);
+
+    repaint();
+
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->repaint();
+}
+
+void MainComponent::pickColourFromScreenForPreferences()
+{
+    // The dialog closes first and stops watching clicks: the pick's own click lands outside it.
+    if (prefsDialog != nullptr && prefsMouseWatcher != nullptr)
+        juce::Desktop::getInstance().removeGlobalMouseListener (prefsMouseWatcher.get());
+
+    juce::MessageManager::callAsync (
+        [dialog = prefsDialog]
+        {
+            if (dialog != nullptr)
+                dialog->closeButtonPressed();
+        });
+
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            pickColorFromScreen (
+                [self] (std::uint32_t argb)
+                {
+                    if (argb == 0 || self == nullptr)
+                        return;
+
+                    self->setThemeColour (MonoLookAndFeel::ThemeMode::Custom, juce::Colour (argb));
+                    self->commitPersistentState();
+                });
+        });
+}

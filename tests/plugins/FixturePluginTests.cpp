@@ -491,6 +491,9 @@ TEST_F (FixturePlugins, InstrumentSoundsTheSameToneWhateverIsPlayedAndCountsNote
         for (int note = 0; note < notes; ++note)
             midi.addEvent (juce::MidiMessage::noteOn (1, 60 + note, (juce::uint8) 100), note * 10);
 
+        if (notes == 1)
+            midi.addEvent (juce::MidiMessage::noteOff (2, 61), 20);
+
         buffer.clear();
         instance->processBlock (buffer, midi);
 
@@ -506,6 +509,7 @@ TEST_F (FixturePlugins, InstrumentSoundsTheSameToneWhateverIsPlayedAndCountsNote
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getIntAttribute ("processBlockCalls"), 3);
     EXPECT_EQ (state->getIntAttribute ("noteOnsReceived"), 3);
+    EXPECT_EQ (state->getStringAttribute ("notesReceived"), "on/1/60/100 on/1/61/100 on/1/60/100 off/2/61/0");
 
     // The counts are since the last prepare.
     instance->releaseResources();
@@ -514,6 +518,7 @@ TEST_F (FixturePlugins, InstrumentSoundsTheSameToneWhateverIsPlayedAndCountsNote
     ASSERT_NE (afterPrepare, nullptr);
     EXPECT_EQ (afterPrepare->getIntAttribute ("processBlockCalls"), 0);
     EXPECT_EQ (afterPrepare->getIntAttribute ("noteOnsReceived"), 0);
+    EXPECT_EQ (afterPrepare->getStringAttribute ("notesReceived"), "");
 }
 
 TEST_F (FixturePlugins, InstrumentStateRestoresParametersAndNoteButNotCounts)

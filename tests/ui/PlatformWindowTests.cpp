@@ -1,4 +1,5 @@
 #include "support/MessageLoop.h"
+#include "ui/ColourWindow.h"
 #include "ui/PlatformWindowFunctions.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,6 @@
 
 namespace
 {
-/** A borderless window of one colour at a fixed place on the screen. */
-class ColourWindow : public juce::Component
-{
-public:
-    ColourWindow (juce::Colour fill, juce::Rectangle<int> area)
-        : colour (fill)
-    {
-        setOpaque (true);
-        setBounds (area);
-        addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        setVisible (true);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (colour); }
-
-    void* nativeHandle() const { return getPeer()->getNativeHandle(); }
-
-    juce::Colour colour;
-};
-
 /** Real pointer and key events through the X server's test extension, as a user's would be. */
 class FakeInput
 {

@@ -51,6 +51,20 @@ const juce::Identifier kStateTag{"KorvaneTestInstrumentState"};
 const juce::Identifier kNoteAttribute{"note"};
 const juce::Identifier kProcessBlockCallsAttribute{"processBlockCalls"};
 const juce::Identifier kNoteOnsAttribute{"noteOnsReceived"};
+const juce::Identifier kNotesAttribute{"notesReceived"};
+
+juce::uint32 packNote (const juce::MidiMessage& m)
+{
+    return (m.isNoteOn() ? 1u << 24 : 0u) | ((juce::uint32) m.getChannel() << 16) |
+           ((juce::uint32) m.getNoteNumber() << 8) | (juce::uint32) m.getVelocity();
+}
+
+/** "on/1/60/100 off/1/60/0 ...": kind, channel, note and velocity of each logged note. */
+juce::String describeNote (juce::uint32 packed)
+{
+    return juce::String ((packed >> 24) != 0 ? "on/" : "off/") + juce::String ((packed >> 16) & 0xff) + "/" +
+           juce::String ((packed >> 8) & 0xff) + "/" + juce::String (packed & 0xff);
+}
 
 int latencyFromEnvironment()
 {
@@ -82,6 +96,7 @@ void TestInstrumentProcessor::prepareToPlay (double sampleRate, int)
     phaseIncrement = sampleRate > 0.0 ? juce::MathConstants<double>::twoPi * kToneHz / sampleRate : 0.0;
     processBlockCalls = 0;
     noteOnsReceived = 0;
+    notesLogged = 0;
 
     setLatencySamples (latencyFromEnvironment());
 }
@@ -98,8 +113,19 @@ void TestInstrumentProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     ++processBlockCalls;
 
     for (const auto metadata : midiMessages)
-        if (metadata.getMessage().isNoteOn())
+    {
+        const auto message = metadata.getMessage();
+
+        if (message.isNoteOn())
             ++noteOnsReceived;
+
+        if (message.isNoteOnOrOff())
+            if (const auto index = notesLogged.load(); index < (int) notesReceived.size())
+            {
+                notesReceived[(size_t) index] = packNote (message);
+                notesLogged = index + 1;
+            }
+    }
 
     // The same tone whatever is played, so a test can tell sound from silence without timing notes.
     const auto numSamples = buffer.getNumSamples();
@@ -186,6 +212,13 @@ void TestInstrumentProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setAttribute (kNoteAttribute, note);
     state.setAttribute (kProcessBlockCallsAttribute, processBlockCalls.load());
     state.setAttribute (kNoteOnsAttribute, noteOnsReceived.load());
+
+    juce::StringArray notes;
+
+    for (int i = 0; i < notesLogged.load(); ++i)
+        notes.add (describeNote (notesReceived[(size_t) i].load()));
+
+    state.setAttribute (kNotesAttribute, notes.joinIntoString (" "));
 
     copyXmlToBinary (state, destData);
 }

@@ -2,11 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 /** The JUCE-built test instrument: a steady sine on both outputs whatever it is played, a long
     list of parameters with names a person would recognise, and a state that tells a test how
-    often it was run and how many notes reached it. */
+    often it was run and which notes reached it. */
 class TestInstrumentProcessor final : public juce::AudioProcessor
 {
 public:
@@ -41,6 +42,11 @@ private:
     juce::String note;
     std::atomic<int> processBlockCalls{0};
     std::atomic<int> noteOnsReceived{0};
+
+    // The first note-ons and note-offs since the last prepare, in the order they arrived, each
+    // packed as on (bit 24), channel (16), note (8) and velocity (0): the audio thread only stores.
+    std::array<std::atomic<juce::uint32>, 256> notesReceived{};
+    std::atomic<int> notesLogged{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestInstrumentProcessor)
 };

@@ -1,0 +1,187 @@
+#include "engine/PluginState.h"
+#include "ui/ColourWindow.h"
+#include "ui/DesktopWindows.h"
+#include "ui/FakeInput.h"
+#include "ui/MainWindowTestSupport.h"
+#include "ui/PipetteButton.h"
+#include "ui/PreferencesTabs.h"
+#include "ui/SettingsPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The main window on the display, its Preferences dialog opened through the cogwheel. */
+class MainWindowPreferences : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (input.isConnected());
+        openEditor();
+        showOnDesktop();
+    }
+
+    juce::DialogWindow* dialog() { return findDesktopWindow<juce::DialogWindow>(); }
+
+    int countDialogs()
+    {
+        int count = 0;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)) != nullptr)
+                ++count;
+
+        return count;
+    }
+
+    void openPreferences()
+    {
+        access().settingsButton().triggerClick();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() != nullptr && dialog()->isShowing(); }));
+        settle();
+    }
+
+    SettingsPanel& panel()
+    {
+        auto* tabs = dynamic_cast<PreferencesTabs*> (dialog()->getContentComponent());
+        return *dynamic_cast<SettingsPanel*> (tabs->getTabContentComponent (0));
+    }
+
+    template <typename ControlType>
+    ControlType* control (std::function<bool (ControlType&)> matches = {})
+    {
+        for (auto* c : panel().getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (c))
+                for (auto* child : viewport->getViewedComponent()->getChildren())
+                    if (auto* typed = dynamic_cast<ControlType*> (child))
+                        if (!matches || matches (*typed))
+                            return typed;
+
+        return nullptr;
+    }
+
+    juce::TextButton& resetButton()
+    {
+        return *control<juce::TextButton> ([] (juce::TextButton& b) { return b.getButtonText() == "Reset"; });
+    }
+
+    juce::uint32 savedColour()
+    {
+        const auto blob = save (processor);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        const auto state = xml != nullptr ? PluginState::fromXml (*xml) : std::nullopt;
+        return state ? (juce::uint32) state->colour : 0u;
+    }
+
+    static void settle()
+    {
+        runMessageLoopUntil ([] { return false; }, 150);
+    }
+
+    FakeInput input;
+};
+} // namespace
+
+TEST_F (MainWindowPreferences, CogwheelOpensOneDialogAndBringsItBack)
+{
+    openPreferences();
+    auto* first = dialog();
+    EXPECT_EQ (juce::String ("Preferences"), first->getName());
+    EXPECT_TRUE (first->isAlwaysOnTop());
+
+    editor->toFront (true);
+    access().settingsButton().triggerClick();
+    settle();
+
+    EXPECT_EQ (1, countDialogs());
+    EXPECT_EQ (first, dialog());
+    EXPECT_TRUE (first->isActiveWindow());
+}
+
+TEST_F (MainWindowPreferences, ColourChangeReachesTheThemeTheWindowAndTheSavedState)
+{
+    openPreferences();
+
+    panel().applyColor (juce::Colour (0xff406080));
+
+    EXPECT_EQ (0xff406080u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ ((juce::int32) 0xff406080u, processor.uiColour);
+    EXPECT_EQ (juce::Colour (0xff406080), dialog()->getBackgroundColour());
+    EXPECT_EQ (0xff406080u, savedColour());
+
+    // The main window paints its background in the new colour.
+    const auto image = window().createComponentSnapshot (window().getLocalBounds());
+    EXPECT_TRUE (coloursClose (juce::Colour (0xff406080), image.getPixelAt (window().getWidth() - 6, 6), 8));
+}
+
+TEST_F (MainWindowPreferences, ResetGoesBackToTheDefaultColour)
+{
+    openPreferences();
+    panel().applyColor (juce::Colour (0xffa0a0a0));
+
+    resetButton().triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([] { return getMonoLF().customColour.getARGB() == 0xff2a1742u; }));
+
+    EXPECT_EQ ((juce::int32) 0xff2a1742u, processor.uiColour);
+}
+
+TEST_F (MainWindowPreferences, ClickOnTheMainWindowClosesTheDialog)
+{
+    openPreferences();
+
+    input.click (editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300));
+
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; }));
+}
+
+TEST_F (MainWindowPreferences, ClosingThePluginWindowRemovesTheDialog)
+{
+    openPreferences();
+    juce::Component::SafePointer<juce::DialogWindow> open (dialog());
+
+    editor.reset();
+
+    EXPECT_EQ (nullptr, open.getComponent());
+    settle();
+    input.click ({1000, 900});
+    settle();
+}
+
+TEST_F (MainWindowPreferences, PipetteClosesTheDialogAndTakesThePickedColour)
+{
+    const ColourWindow patch (juce::Colour (0xff20c040), {1500, 800, 120, 120});
+    openPreferences();
+
+    control<PipetteButton>()->triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; })) << "the dialog closes before the pick";
+    settle();
+
+    input.click (patch.getScreenBounds().getCentre());
+
+    ASSERT_TRUE (runMessageLoopUntil ([] { return getMonoLF().customColour.getARGB() == 0xff20c040u; }));
+    EXPECT_EQ ((juce::int32) 0xff20c040u, processor.uiColour);
+    EXPECT_EQ (0xff20c040u, savedColour());
+}
+
+TEST_F (MainWindowPreferences, CancelledPipetteKeepsTheColour)
+{
+    openPreferences();
+    panel().applyColor (juce::Colour (0xff605040));
+
+    control<PipetteButton>()->triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; }));
+    settle();
+
+    input.tap (FakeInput::escapeKey);
+    settle();
+
+    EXPECT_EQ (0xff605040u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (nullptr, dialog());
+
+    // The pick has ended: a click reaches windows again instead of picking.
+    input.click (editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300));
+    settle();
+    EXPECT_EQ (0xff605040u, getMonoLF().customColour.getARGB());
+}

@@ -1,0 +1,248 @@
+#include "support/MessageLoop.h"
+#include "ui/DesktopWindows.h"
+#include "ui/FakeInput.h"
+#include "ui/PreferencesDialog.h"
+#include "ui/PreferencesTabs.h"
+#include "ui/PrefsTabLookAndFeel.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Stands for the main window: a plain window that owns the dialog's watcher slot. */
+class OwnerWindow : public juce::Component
+{
+public:
+    OwnerWindow()
+    {
+        setOpaque (true);
+        setBounds (40, 40, 400, 300);
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~OwnerWindow() override
+    {
+        // As the main window does: the watcher first, then the dialog directly.
+        if (watcher != nullptr)
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener (watcher.get());
+            watcher.reset();
+        }
+
+        delete dialog.getComponent();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+    juce::Component::SafePointer<juce::DialogWindow> dialog;
+    std::unique_ptr<PrefsMouseWatcher> watcher;
+};
+
+class PreferencesDialogTest : public MonoLookAndFeelTest
+{
+protected:
+    void SetUp() override
+    {
+        MonoLookAndFeelTest::SetUp();
+        ASSERT_TRUE (input.isConnected());
+        owner = std::make_unique<OwnerWindow>();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->isShowing(); }));
+    }
+
+    void TearDown() override
+    {
+        owner.reset();
+        runMessageLoopUntil ([] { return false; }, 50);
+        MonoLookAndFeelTest::TearDown();
+    }
+
+    void openDialog()
+    {
+        auto panel = std::make_unique<SettingsPanel>();
+        panelSeen = panel.get();
+        owner->dialog = PreferencesDialog::open (std::move (panel), *owner, owner->watcher);
+        ASSERT_NE (nullptr, owner->dialog.getComponent());
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->dialog->isShowing(); }));
+        settle();
+    }
+
+    /** Lets the X server deliver what the test sent and JUCE handle it. */
+    static void settle()
+    {
+        runMessageLoopUntil ([] { return false; }, 150);
+    }
+
+    bool dialogGone() const { return owner->dialog == nullptr; }
+
+    juce::Point<int> screenCentreOf (juce::Component& component) { return component.getScreenBounds().getCentre(); }
+
+    FakeInput input;
+    std::unique_ptr<OwnerWindow> owner;
+    SettingsPanel* panelSeen = nullptr;
+};
+
+} // namespace
+
+TEST_F (PreferencesDialogTest, OpensAlwaysOnTopWithOneSettingsTabInTheWindowColour)
+{
+    getMonoLF().customColour = juce::Colour (0xff305070);
+    getMonoLF().applyScheme();
+    openDialog();
+    auto& dialog = *owner->dialog;
+
+    EXPECT_EQ (juce::String ("Preferences"), dialog.getName());
+    EXPECT_TRUE (dialog.isAlwaysOnTop());
+    EXPECT_FALSE (dialog.isCurrentlyModal());
+    EXPECT_FALSE (dialog.isResizable());
+    EXPECT_FALSE (dialog.isUsingNativeTitleBar());
+    EXPECT_EQ (juce::Colour (0xff305070), dialog.getBackgroundColour());
+
+    auto* tabs = dynamic_cast<PreferencesTabs*> (dialog.getContentComponent());
+    ASSERT_NE (nullptr, tabs);
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 540, 330), tabs->getLocalBounds());
+    ASSERT_EQ (1, tabs->getNumTabs());
+    EXPECT_EQ (juce::String ("SETTINGS"), tabs->getTabNames()[0]);
+    EXPECT_EQ (0, tabs->getCurrentTabIndex());
+    EXPECT_EQ (30, tabs->getTabBarDepth());
+    EXPECT_EQ (juce::Colour (0xff305070), tabs->getTabBackgroundColour (0));
+    EXPECT_EQ (panelSeen, tabs->getTabContentComponent (0));
+
+    // The tab strip and the page keep a look and feel of their own, in the start-up theme.
+    auto* tabLF = dynamic_cast<PrefsTabLookAndFeel*> (&panelSeen->getLookAndFeel());
+    ASSERT_NE (nullptr, tabLF);
+    EXPECT_NE (static_cast<MonoLookAndFeel*> (tabLF), &getMonoLF());
+    EXPECT_EQ (juce::Colour (0xff2a1742), tabLF->customColour);
+
+    auto* tabButton = tabs->getTabbedButtonBar().getTabButton (0);
+    ASSERT_NE (nullptr, tabButton);
+    EXPECT_EQ (540, tabLF->getTabButtonBestWidth (*tabButton, 30));
+    const auto font = tabLF->getTabButtonFont (*tabButton, 30.0f);
+    EXPECT_EQ (juce::String ("Inter"), font.getTypefaceName());
+    EXPECT_EQ (juce::String ("Bold"), font.getTypefaceStyle());
+    EXPECT_FLOAT_EQ (12.0f, font.getHeight());
+
+    EXPECT_NE (nullptr, owner->watcher);
+}
+
+//==============================================================================
+enum class ClosePath
+{
+    escapeKey,
+    closeButton,
+    clickOnOwner
+};
+
+class ClosingPaths : public PreferencesDialogTest, public ::testing::WithParamInterface<ClosePath>
+{
+};
+
+TEST_P (ClosingPaths, HideTheDialogAndThenDeleteItWithItsWatcher)
+{
+    openDialog();
+    juce::Component::SafePointer<juce::Component> panel (panelSeen);
+
+    switch (GetParam())
+    {
+        case ClosePath::escapeKey:
+            owner->dialog->toFront (true);
+            ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->dialog->isActiveWindow(); }));
+            input.tap (FakeInput::escapeKey);
+            break;
+        case ClosePath::closeButton:
+            ASSERT_NE (nullptr, owner->dialog->getCloseButton());
+            input.click (screenCentreOf (*owner->dialog->getCloseButton()));
+            break;
+        case ClosePath::clickOnOwner:
+            input.click (screenCentreOf (*owner));
+            break;
+    }
+
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return dialogGone(); }));
+    EXPECT_EQ (nullptr, panel.getComponent());
+    EXPECT_EQ (nullptr, owner->watcher);
+
+    // Later clicks reach no watcher and no dialog.
+    input.click (screenCentreOf (*owner));
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P (PreferencesDialog, ClosingPaths,
+                          ::testing::Values (ClosePath::escapeKey, ClosePath::closeButton, ClosePath::clickOnOwner),
+                          [] (const auto& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case ClosePath::escapeKey:
+                                      return std::string ("EscapeKey");
+                                  case ClosePath::closeButton:
+                                      return std::string ("CloseButton");
+                                  case ClosePath::clickOnOwner:
+                                      return std::string ("ClickOnOwner");
+                              }
+                              return std::string();
+                          });
+
+TEST_F (PreferencesDialogTest, ClicksInsideTheDialogKeepItOpen)
+{
+    openDialog();
+
+    input.click (owner->dialog->getScreenBounds().getBottomLeft() + juce::Point<int> (20, -20));
+    input.click (screenCentreOf (*owner->dialog));
+    settle();
+
+    ASSERT_FALSE (dialogGone());
+    EXPECT_TRUE (owner->dialog->isVisible());
+}
+
+TEST_F (PreferencesDialogTest, ClickInTheColourSelectorKeepsTheDialogOpen)
+{
+    openDialog();
+    auto* swatch = [this]() -> juce::Component*
+    {
+        for (auto* c : panelSeen->getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (c))
+                for (auto* control : viewport->getViewedComponent()->getChildren())
+                    if (auto* button = dynamic_cast<ColourSwatchButton*> (control))
+                        return button;
+        return nullptr;
+    }();
+    ASSERT_NE (nullptr, swatch);
+
+    input.click (screenCentreOf (*swatch));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenCallOut() != nullptr; }));
+    juce::Component::SafePointer<juce::CallOutBox> box (findOpenCallOut());
+    settle();
+
+    input.click (screenCentreOf (*box));
+    settle();
+    EXPECT_FALSE (dialogGone());
+    EXPECT_NE (nullptr, box.getComponent());
+
+    box->dismiss();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return box == nullptr; }));
+    settle();
+
+    input.click (screenCentreOf (*owner));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return dialogGone(); }));
+}
+
+TEST_F (PreferencesDialogTest, OwnerGoingFirstDeletesTheDialogAndLeavesNothingPosted)
+{
+    openDialog();
+    juce::Component::SafePointer<juce::DialogWindow> dialog (owner->dialog);
+    juce::Component::SafePointer<juce::Component> panel (panelSeen);
+
+    // The dialog is hidden, its deletion posted, and the owner goes before that post runs.
+    dialog->closeButtonPressed();
+    owner.reset();
+
+    EXPECT_EQ (nullptr, dialog.getComponent());
+    EXPECT_EQ (nullptr, panel.getComponent());
+    settle();
+
+    // A click now reaches no watcher.
+    input.click ({900, 900});
+    settle();
+}
