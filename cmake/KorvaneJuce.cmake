@@ -17,6 +17,11 @@ set(korvane_juce_modules
     juce_audio_utils
     juce_dsp)
 
+if(KORVANE_BUILD_FUZZ)
+    # The fuzz build links no plug-in or standalone program, the only users of this module.
+    list(REMOVE_ITEM korvane_juce_modules juce_audio_utils)
+endif()
+
 add_library(korvane_juce STATIC)
 
 foreach(module IN LISTS korvane_juce_modules)

@@ -4,21 +4,26 @@
 #
 # Included by KorvaneJuce.cmake once korvane_juce has its module sources.
 
-if(NOT (UNIX AND NOT APPLE))
-    return()
-endif()
-
 set(korvane_juce_fixes_dir "${CMAKE_BINARY_DIR}/korvane-juce-fixes")
 
-# The audio processors module's one compiled file, as korvane_juce lists it.
+# The core and audio processors modules' compiled files, as korvane_juce lists them.
 get_target_property(korvane_juce_sources korvane_juce SOURCES)
 set(korvane_juce_processors_cpp "")
+set(korvane_juce_core_cpp "")
 
 foreach(source IN LISTS korvane_juce_sources)
     if(source MATCHES "/juce_audio_processors/juce_audio_processors\\.cpp$")
         set(korvane_juce_processors_cpp "${source}")
+    elseif(source MATCHES "/juce_core/juce_core\\.cpp$")
+        set(korvane_juce_core_cpp "${source}")
     endif()
 endforeach()
+
+if(NOT korvane_juce_core_cpp)
+    message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_core.cpp")
+endif()
+
+get_filename_component(korvane_juce_core_dir "${korvane_juce_core_cpp}" DIRECTORY)
 
 if(NOT korvane_juce_processors_cpp)
     message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_audio_processors.cpp")
@@ -56,6 +61,79 @@ function(korvane_juce_write_copy path text)
     configure_file("${path}.new" "${path}" COPYONLY)
     file(REMOVE "${path}.new")
 endfunction()
+
+# Compiles a copy of a module's compiled file in place of the original; the copy includes the
+# corrected copy of the module's file at relative_path instead of the original.
+function(korvane_juce_compile_corrected module_cpp relative_path what)
+    get_filename_component(module_dir "${module_cpp}" DIRECTORY)
+    get_filename_component(module_name "${module_cpp}" NAME)
+    get_filename_component(corrected_name "${relative_path}" NAME)
+
+    korvane_juce_read_source("${module_cpp}" module_source)
+    korvane_juce_replace_once(module_source
+        "#include \"${module_dir}/${relative_path}\""
+        "#include \"${korvane_juce_fixes_dir}/${corrected_name}\""
+        "${what}")
+    korvane_juce_write_copy("${korvane_juce_fixes_dir}/${module_name}" "${module_source}")
+
+    get_target_property(sources korvane_juce SOURCES)
+    list(FIND sources "${module_cpp}" index)
+    list(REMOVE_AT sources ${index})
+    list(INSERT sources ${index} "${korvane_juce_fixes_dir}/${module_name}")
+    set_property(TARGET korvane_juce PROPERTY SOURCES ${sources})
+endfunction()
+
+#===================================================================================================
+# XML parsing, on every platform. Inside an element, JUCE's parser skips a processing instruction
+# ("<?...?>") while it looks for the next child, but a text that follows it makes the parser step
+# back to where the whitespace began, onto the instruction again: "<a><?x?>b</a>" loops forever,
+# allocating as it goes. Every file, state blob and scanner output that this plug-in reads passes
+# through this parser. The copy skips an instruction within text as it already skips a comment.
+
+korvane_juce_read_source("${korvane_juce_core_dir}/xml/juce_XmlDocument.cpp" xml_source)
+
+korvane_juce_replace_once(xml_source
+[==[
+                        input += closeComment + 3;
+                        continue;
+                    }
+
+                    break;
+                }
+]==]
+[==[
+                        input += closeComment + 3;
+                        continue;
+                    }
+
+                    if (input[1] == '?')
+                    {
+                        input += 2;
+                        auto closeBracket = input.indexOf (CharPointer_ASCII ("?>"));
+
+                        if (closeBracket < 0)
+                        {
+                            setLastError ("unterminated processing instruction", false);
+                            outOfData = true;
+                            return;
+                        }
+
+                        input += closeBracket + 2;
+                        continue;
+                    }
+
+                    break;
+                }
+]==]
+    "the text reader's comment skipping")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp" "the XML parser's include")
+
+if(NOT (UNIX AND NOT APPLE))
+    return()
+endif()
 
 #===================================================================================================
 # VST3 hosting on Linux. The run loop that JUCE offers hosted plug-ins registers each of their file
@@ -167,15 +245,5 @@ korvane_juce_replace_once(vst3_source
 
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp" "${vst3_source}")
 
-# The module's compiled file includes the VST3 host; its copy includes the corrected one.
-korvane_juce_read_source("${korvane_juce_processors_cpp}" processors_source)
-korvane_juce_replace_once(processors_source
-    "#include \"${korvane_juce_processors_dir}/format_types/juce_VST3PluginFormat.cpp\""
-    "#include \"${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp\""
+korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/juce_VST3PluginFormat.cpp"
     "the VST3 host's include")
-korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_audio_processors.cpp" "${processors_source}")
-
-list(FIND korvane_juce_sources "${korvane_juce_processors_cpp}" korvane_juce_processors_index)
-list(REMOVE_AT korvane_juce_sources ${korvane_juce_processors_index})
-list(INSERT korvane_juce_sources ${korvane_juce_processors_index} "${korvane_juce_fixes_dir}/juce_audio_processors.cpp")
-set_property(TARGET korvane_juce PROPERTY SOURCES ${korvane_juce_sources})

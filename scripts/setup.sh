@@ -16,6 +16,7 @@ packages=(
     libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth woff2 fonts-league-spartan
+    clang libclang-rt-14-dev
 )
 
 missing=()

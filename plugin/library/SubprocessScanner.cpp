@@ -90,6 +90,25 @@ std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output
 }
 } // namespace
 
+bool SubprocessScanner::readDocument (const juce::MemoryBlock& output,
+                                      juce::OwnedArray<juce::PluginDescription>& results)
+{
+    const auto xml = parseDocument (output);
+
+    if (xml == nullptr || xml->getTagName() != "PLUGINS")
+        return false;
+
+    for (auto* element : xml->getChildIterator())
+    {
+        auto description = std::make_unique<juce::PluginDescription>();
+
+        if (description->loadFromXml (*element))
+            results.add (description.release());
+    }
+
+    return true;
+}
+
 SubprocessScanner::SubprocessScanner (juce::File programToRun, int childTimeoutMs)
     : program (std::move (programToRun))
     , timeoutMs (childTimeoutMs)
@@ -221,9 +240,7 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     child.finish (kReapWaitMs);
 
     const bool killedForCancel = watchdog.killedForCancel || end == ScannerChildProcess::ReadEnd::cancelled;
-    const auto xml =
-        output.isEmpty() || end == ScannerChildProcess::ReadEnd::tooLong ? nullptr : parseDocument (output);
-    const bool isDocument = xml != nullptr && xml->getTagName() == "PLUGINS";
+    const bool isDocument = end != ScannerChildProcess::ReadEnd::tooLong && readDocument (output, results);
 
     // A child killed because the scan was cancelled says nothing about its plug-in: it is
     // neither a crash nor bad output, unless it had already printed its whole answer.
@@ -246,14 +263,6 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     {
         reportFailure (fileOrIdentifier, "BAD_OUTPUT");
         return true;
-    }
-
-    for (auto* element : xml->getChildIterator())
-    {
-        auto description = std::make_unique<juce::PluginDescription>();
-
-        if (description->loadFromXml (*element))
-            results.add (description.release());
     }
 
     report (fileOrIdentifier, "OK", results);

@@ -41,6 +41,11 @@ public:
         non-existent file when neither exists. */
     static juce::File findScannerProgram (const juce::File& executable);
 
+    /** Reads a scanner child's output: true when it is a "PLUGINS" document, whose children
+        that describe a plug-in type are appended to results; false, appending nothing, for
+        any other output (empty, not UTF-8, not XML, or another root). */
+    static bool readDocument (const juce::MemoryBlock& output, juce::OwnedArray<juce::PluginDescription>& results);
+
     std::function<void (const juce::String& fileOrIdentifier)> onCrashed;
     std::function<void (const juce::String& fileOrIdentifier, const char* resultCode,
                         const juce::OwnedArray<juce::PluginDescription>& found)>
