@@ -381,6 +381,20 @@ TEST (Wordmarks, AreSvgDocumentsOfFilledPathsWithTheirProportions)
             g.fillAll (juce::Colour (0xff2a1742));
             drawable->drawWithin (g, image.getBounds().reduced (20).toFloat(), juce::RectanglePlacement::centred, 1.0f);
         }
+
+        // The paths fill a visible share of their box and stay inside the margin.
+        const auto background = juce::Colour (0xff2a1742);
+        int marked = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) != background)
+                    ++marked;
+
+        EXPECT_GT (marked, image.getWidth() * image.getHeight() / 50) << c.fileName;
+        EXPECT_EQ (image.getPixelAt (5, 5), background) << c.fileName;
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 5, image.getHeight() - 5), background) << c.fileName;
+
         const auto file = TestPaths::outputFolder().getChildFile (juce::String (c.fileName) + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
