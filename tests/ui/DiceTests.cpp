@@ -372,7 +372,7 @@ TEST_F (DiceTest, ADieWithoutAreaPaintsNothing)
 
 TEST_F (DiceTest, RendersEveryFaceTheCubeAndTheTextDice)
 {
-    // Drawn for a person to look at; nothing here asserts pixels.
+    // Compared with its committed reference picture, and kept for a person to look at.
     const int cell = 72;
     const juce::uint32 themes[] = {0xff2a1742, 0xffd8d4cc};
     juce::Image sheet (juce::Image::ARGB, cell * 8, cell * 4 * (int) std::size (themes), true);
@@ -470,5 +470,5 @@ TEST_F (DiceTest, RendersEveryFaceTheCubeAndTheTextDice)
         paintAt (groupDie, 3, top + 3);
     }
 
-    writeSnapshot (sheet, "dice");
+    expectMatchesReferencePicture (sheet, "dice");
 }

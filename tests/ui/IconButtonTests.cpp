@@ -140,7 +140,7 @@ TEST (IconButtons, GearHasEightTeethAroundAHole)
 
 TEST_F (IconButtonTest, RendersEveryButtonInEveryState)
 {
-    // Drawn for a person to look at; nothing here asserts pixels.
+    // Compared with its committed reference picture, and kept for a person to look at.
     const int cell = 36;
     const int scale = 3;
     const juce::uint32 themes[] = {0xff2a1742, 0xff202428, 0xffd8d4cc};
@@ -219,5 +219,5 @@ TEST_F (IconButtonTest, RendersEveryButtonInEveryState)
         }
     }
 
-    writeSnapshot (sheet, "icon-buttons");
+    expectMatchesReferencePicture (sheet, "icon-buttons");
 }

@@ -246,5 +246,5 @@ TEST_F (MonoLookAndFeelTest, IntensityFieldHighlightsAndBrightensItsTextOnlyWhil
         g.drawImageAt (plain, 0, 0);
         g.drawImageAt (hovered, 80, 0);
     }
-    writeSnapshot (strip.rescaled (strip.getWidth() * 2, strip.getHeight() * 2), "intensity");
+    expectMatchesReferencePicture (strip.rescaled (strip.getWidth() * 2, strip.getHeight() * 2), "intensity");
 }

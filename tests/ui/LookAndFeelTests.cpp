@@ -260,7 +260,7 @@ TEST_F (MonoLookAndFeelTest, SliderTextBoxUsesTheDisplayFaceAndShrinksToFit)
 
 TEST_F (MonoLookAndFeelTest, RendersButtonsLabelsAndTitleBarsInEachTheme)
 {
-    // Drawn for a person to look at; nothing here asserts pixels.
+    // Compared with its committed reference picture, and kept for a person to look at.
     const juce::uint32 colours[] = {0xff2a1742, 0xff202428, 0xffd8d4cc, 0xff0b86ed};
     const int rowHeight = 150;
     juce::Image image (juce::Image::ARGB, 760, rowHeight * (int) std::size (colours), true);
@@ -346,5 +346,5 @@ TEST_F (MonoLookAndFeelTest, RendersButtonsLabelsAndTitleBarsInEachTheme)
         }
     }
 
-    writeSnapshot (image, "look-and-feel");
+    expectMatchesReferencePicture (image, "look-and-feel");
 }

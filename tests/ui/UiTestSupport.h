@@ -57,7 +57,7 @@ protected:
     /** Keeps the image as <name>.png in the test output for a person to look at, and expects it
         to match the committed reference picture: the same size, and no more than a small share
         of pixels off by more than a rounding difference of font rasterising. */
-    static void writeSnapshot (const juce::Image& image, const juce::String& name)
+    static void expectMatchesReferencePicture (const juce::Image& image, const juce::String& name)
     {
         keepPicture (image, name);
         const auto file = TestPaths::outputFolder().getChildFile (name + ".png");
