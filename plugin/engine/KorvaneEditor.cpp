@@ -2,7 +2,7 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "ui/MainComponent.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

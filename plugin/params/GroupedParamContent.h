@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/ParameterRowComponent.h"
-#include "ui/DiceButton.h"
+#include "widgets/DiceButton.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 #include "params/LockToggleButton.h"
 
 #include "params/ParamListTheme.h"
-#include "ui/PillSwitch.h"
+#include "widgets/PillSwitch.h"
 
 LockToggleButton::LockToggleButton (const juce::String& buttonName)
     : juce::Button (buttonName)

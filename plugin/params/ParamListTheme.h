@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 /** The theme colours the parameter list's own painters need, read from the look and feel a
     component draws with (the shared one unless a component was given another). */

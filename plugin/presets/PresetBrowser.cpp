@@ -1,6 +1,6 @@
 #include "presets/PresetBrowser.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneProcessor.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
 
 MainComponent::MainComponent (KorvaneProcessor& owner)

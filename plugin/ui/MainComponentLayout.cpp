@@ -1,7 +1,7 @@
 #include "ui/MainComponent.h"
 
 #include "engine/KorvaneProcessor.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <BinaryData.h>
 

@@ -5,7 +5,7 @@
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
 #include "text/Utf8Text.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
 
 #include <cmath>

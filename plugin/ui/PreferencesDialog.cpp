@@ -1,6 +1,6 @@
 #include "ui/PreferencesDialog.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/PrefsDialogCloser.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 /** The Preferences dialog's tab strip and page: a look and feel of its own that keeps the
     start-up theme, since colour changes go to the shared instance only. Its tabs share the bar

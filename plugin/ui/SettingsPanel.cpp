@@ -1,6 +1,6 @@
 #include "ui/SettingsPanel.h"
 
-#include "ui/ColourHexText.h"
+#include "widgets/ColourHexText.h"
 
 namespace
 {

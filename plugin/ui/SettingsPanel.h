@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/ColourSwatchButton.h"
-#include "ui/MonoLookAndFeel.h"
-#include "ui/PipetteButton.h"
+#include "widgets/ColourSwatchButton.h"
+#include "widgets/MonoLookAndFeel.h"
+#include "widgets/PipetteButton.h"
 #include "ui/SettingsPanelContent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>

@@ -1,7 +1,7 @@
 #include "ParamListTestSupport.h"
 
 #include "params/ParameterGroupDatabase.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ui/DiceBounce.h"
-#include "ui/DiceButton.h"
-#include "ui/TextDiceButton.h"
+#include "widgets/DiceBounce.h"
+#include "widgets/DiceButton.h"
+#include "widgets/TextDiceButton.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>

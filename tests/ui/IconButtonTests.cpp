@@ -1,9 +1,9 @@
-#include "ui/CogwheelButton.h"
-#include "ui/OverwriteBtn.h"
-#include "ui/RedoBtn.h"
-#include "ui/SaveNewBtn.h"
+#include "widgets/CogwheelButton.h"
+#include "widgets/OverwriteBtn.h"
+#include "widgets/RedoBtn.h"
+#include "widgets/SaveNewBtn.h"
 #include "ui/UiTestSupport.h"
-#include "ui/UndoBtn.h"
+#include "widgets/UndoBtn.h"
 
 #include <gtest/gtest.h>
 

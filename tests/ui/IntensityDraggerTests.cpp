@@ -1,4 +1,4 @@
-#include "ui/IntensityDragger.h"
+#include "widgets/IntensityDragger.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "support/TestPaths.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>

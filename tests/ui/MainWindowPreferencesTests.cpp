@@ -3,7 +3,7 @@
 #include "ui/DesktopWindows.h"
 #include "ui/FakeInput.h"
 #include "ui/MainWindowTestSupport.h"
-#include "ui/PipetteButton.h"
+#include "widgets/PipetteButton.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/SettingsPanel.h"
 

@@ -6,7 +6,7 @@
 #include "support/TestPictures.h"
 #include "support/TestPlugins.h"
 #include "ui/MainComponent.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/MessageLoop.h"
-#include "ui/ColourHexText.h"
+#include "widgets/ColourHexText.h"
 #include "ui/DesktopWindows.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UiTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <juce_graphics/juce_graphics.h>
 

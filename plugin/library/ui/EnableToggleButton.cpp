@@ -1,6 +1,6 @@
 #include "library/ui/EnableToggleButton.h"
 
-#include "ui/PillSwitch.h"
+#include "widgets/PillSwitch.h"
 
 EnableToggleButton::EnableToggleButton()
     : juce::Button ("Enable")

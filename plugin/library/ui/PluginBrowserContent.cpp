@@ -4,7 +4,7 @@
 #include "library/PluginDatabase.h"
 #include "library/ui/BrowserColumns.h"
 #include "text/Utf8Text.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "library/ui/PluginRowComponent.h"
 
 #include "library/ui/BrowserColumns.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

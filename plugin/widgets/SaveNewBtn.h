@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TransportBtn.h"
+#include "widgets/TransportBtn.h"
 
 /** Save as new preset: a floppy disk with a plus sign. */
 class SaveNewBtn : public TransportBtn

@@ -1,6 +1,6 @@
-#include "ui/IntensityDragger.h"
+#include "widgets/IntensityDragger.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <cmath>
 

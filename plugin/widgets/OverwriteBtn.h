@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SaveNewBtn.h"
+#include "widgets/SaveNewBtn.h"
 
 /** Overwrite the current preset: a floppy disk with a check mark. */
 class OverwriteBtn : public SaveNewBtn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TransportBtn.h"
+#include "widgets/TransportBtn.h"
 
 /** Undo: a return arrow pointing left, with a dot per held undo step (up to three). */
 class UndoBtn : public TransportBtn

@@ -1,7 +1,7 @@
-#include "ui/DiceButton.h"
+#include "widgets/DiceButton.h"
 
-#include "ui/DiceBounce.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/DiceBounce.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "ui/CogwheelButton.h"
+#include "widgets/CogwheelButton.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "ui/OverwriteBtn.h"
+#include "widgets/OverwriteBtn.h"
 
 OverwriteBtn::OverwriteBtn()
 {

@@ -1,7 +1,7 @@
-#include "ui/TextDiceButton.h"
+#include "widgets/TextDiceButton.h"
 
-#include "ui/DiceBounce.h"
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/DiceBounce.h"
+#include "widgets/MonoLookAndFeel.h"
 
 TextDiceButton::TextDiceButton (const juce::String& label)
     : RollingDie (600)

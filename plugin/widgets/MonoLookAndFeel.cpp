@@ -1,4 +1,4 @@
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <BinaryData.h>
 

@@ -1,4 +1,4 @@
-#include "ui/UndoBtn.h"
+#include "widgets/UndoBtn.h"
 
 UndoBtn::UndoBtn()
     : TransportBtn ("Undo")

@@ -1,4 +1,4 @@
-#include "ui/DiceBounce.h"
+#include "widgets/DiceBounce.h"
 
 #include <array>
 

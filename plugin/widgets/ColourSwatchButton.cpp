@@ -1,4 +1,4 @@
-#include "ui/ColourSwatchButton.h"
+#include "widgets/ColourSwatchButton.h"
 
 void ColourSwatchButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {

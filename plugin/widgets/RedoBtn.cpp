@@ -1,4 +1,4 @@
-#include "ui/RedoBtn.h"
+#include "widgets/RedoBtn.h"
 
 RedoBtn::RedoBtn()
     : TransportBtn ("Redo")

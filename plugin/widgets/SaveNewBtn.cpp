@@ -1,6 +1,6 @@
-#include "ui/SaveNewBtn.h"
+#include "widgets/SaveNewBtn.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 SaveNewBtn::SaveNewBtn()
     : TransportBtn ("Save as new preset")

@@ -1,6 +1,6 @@
-#include "ui/PipetteButton.h"
+#include "widgets/PipetteButton.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

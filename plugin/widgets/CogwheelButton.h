@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TransportBtn.h"
+#include "widgets/TransportBtn.h"
 
 /** Preferences: an eight-tooth gear. It has no disabled look. */
 class CogwheelButton : public TransportBtn

@@ -1,4 +1,4 @@
-#include "ui/PillSwitch.h"
+#include "widgets/PillSwitch.h"
 
 void paintPillSwitch (juce::Graphics& g, juce::Rectangle<int> bounds, bool pressed, const juce::String& text,
                       const MonoLookAndFeel& lf)

@@ -1,4 +1,4 @@
-#include "ui/RollingDie.h"
+#include "widgets/RollingDie.h"
 
 RollingDie::RollingDie (int defaultRollLengthMs)
     : rollLengthMs (defaultRollLengthMs)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RollingDie.h"
+#include "widgets/RollingDie.h"
 
 /** A die-shaped button that carries a short word instead of pips. It bounces like DiceButton and
     reports only the end of its roll. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/RollingDie.h"
+#include "widgets/RollingDie.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TransportBtn.h"
+#include "widgets/TransportBtn.h"
 
 /** Redo: a return arrow pointing right, with a dot per held redo step (up to three). */
 class RedoBtn : public TransportBtn

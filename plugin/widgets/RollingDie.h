@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DiceBounce.h"
+#include "widgets/DiceBounce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

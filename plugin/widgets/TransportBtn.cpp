@@ -1,6 +1,6 @@
-#include "ui/TransportBtn.h"
+#include "widgets/TransportBtn.h"
 
-#include "ui/MonoLookAndFeel.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {

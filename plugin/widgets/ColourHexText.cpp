@@ -1,4 +1,4 @@
-#include "ui/ColourHexText.h"
+#include "widgets/ColourHexText.h"
 
 namespace
 {
