@@ -2,7 +2,6 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "ui/MainComponent.h"
-#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {
@@ -21,9 +20,10 @@ KorvaneEditor::KorvaneEditor (KorvaneProcessor& owner)
     : juce::AudioProcessorEditor (owner)
     , processor (owner)
 {
-    setLookAndFeel (&getMonoLF());
-
     content = std::make_unique<MainComponent> (processor);
+
+    // The shell draws its resize corner in the look of its instance's windows.
+    setLookAndFeel (&content->getWindowLook());
     content->onDesignSizeChanged = [this] (int width, int height) { applyDesignSize (width, height, true); };
     addAndMakeVisible (*content);
 
@@ -36,8 +36,8 @@ KorvaneEditor::KorvaneEditor (KorvaneProcessor& owner)
 
 KorvaneEditor::~KorvaneEditor()
 {
-    content.reset();
     setLookAndFeel (nullptr);
+    content.reset();
 }
 
 void KorvaneEditor::applyDesignSize (int width, int height, bool resizeNow)

@@ -57,8 +57,6 @@ public:
     /** Waits up to timeoutMs for the child to end, then kills it and reaps it. */
     void finish (int timeoutMs);
 
-    bool isRunning() const { return pid > 0 && !reaped; }
-
 private:
     bool hasEnded() const;
     void reap();

@@ -1,6 +1,6 @@
 #include "params/GroupFoldBtn.h"
 
-#include "params/ParamListTheme.h"
+#include "widgets/MonoLookAndFeel.h"
 
 GroupFoldBtn::GroupFoldBtn (bool expandsGroups)
     : juce::Button ({})
@@ -10,7 +10,7 @@ GroupFoldBtn::GroupFoldBtn (bool expandsGroups)
 
 void GroupFoldBtn::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto surface = ParamListTheme::lookAndFeelOf (*this).getAppSurface();
+    const auto surface = MonoLookAndFeel::of (*this).getAppSurface();
 
     const auto bounds = getLocalBounds().toFloat();
     const juce::Rectangle<float> area (bounds.getX() + 1.5f, bounds.getY() + 1.5f,

@@ -1,6 +1,6 @@
 #include "params/GroupedParamContent.h"
 
-#include "params/ParamListTheme.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace
 {
@@ -68,7 +68,7 @@ void GroupedParamContent::GroupHeader::resized()
 
 void GroupedParamContent::GroupHeader::paint (juce::Graphics& g)
 {
-    const auto& lf = ParamListTheme::lookAndFeelOf (*this);
+    const auto& lf = MonoLookAndFeel::of (*this);
     const auto surface = lf.getAppSurface();
     const auto border = lf.getAppBorder();
     const auto textColour = lf.getTitleTextColour();

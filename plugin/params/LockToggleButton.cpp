@@ -1,6 +1,6 @@
 #include "params/LockToggleButton.h"
 
-#include "params/ParamListTheme.h"
+#include "widgets/MonoLookAndFeel.h"
 #include "widgets/PillSwitch.h"
 
 LockToggleButton::LockToggleButton (const juce::String& buttonName)
@@ -11,6 +11,5 @@ LockToggleButton::LockToggleButton (const juce::String& buttonName)
 void LockToggleButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto locked = getToggleState();
-    paintPillSwitch (g, getLocalBounds(), locked, locked ? "Locked" : "Unlocked",
-                     ParamListTheme::lookAndFeelOf (*this));
+    paintPillSwitch (g, getLocalBounds(), locked, locked ? "Locked" : "Unlocked", MonoLookAndFeel::of (*this));
 }

@@ -297,50 +297,13 @@ void ParameterLockList::applyDefaultLocks()
     refreshGroupLocks();
 }
 
-void ParameterLockList::setLockWhereNameContains (const juce::StringArray& lowerKeywords, bool locked)
-{
-    for (auto* row : rows)
-        if (containsAny (row->nameLower, lowerKeywords))
-            row->lockButton.setToggleState (locked, juce::dontSendNotification);
-}
-
 void ParameterLockList::lockByKeywords (const juce::StringArray& keywords)
 {
-    setLockWhereNameContains (lowerCased (keywords), true);
-}
-
-void ParameterLockList::lockByKeyword (const juce::String& keyword)
-{
-    setLockWhereNameContains (juce::StringArray (keyword.toLowerCase()), true);
-}
-
-void ParameterLockList::unlockByKeyword (const juce::String& keyword)
-{
-    setLockWhereNameContains (juce::StringArray (keyword.toLowerCase()), false);
-}
-
-void ParameterLockList::unlockByKeywords (const juce::StringArray& keywords)
-{
-    setLockWhereNameContains (lowerCased (keywords), false);
-}
-
-bool ParameterLockList::isKeywordFullyLocked (const juce::String& keyword) const
-{
-    const auto lower = keyword.toLowerCase();
-    auto anyMatch = false;
+    const auto lowerKeywords = lowerCased (keywords);
 
     for (auto* row : rows)
-    {
-        if (!row->nameLower.contains (lower))
-            continue;
-
-        if (!row->lockButton.getToggleState())
-            return false;
-
-        anyMatch = true;
-    }
-
-    return anyMatch;
+        if (containsAny (row->nameLower, lowerKeywords))
+            row->lockButton.setToggleState (true, juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -418,7 +381,7 @@ void ParameterLockList::setAllExpanded (bool shouldBeExpanded)
 //==============================================================================
 void ParameterLockList::lookAndFeelChanged()
 {
-    const auto windowColour = ParamListTheme::lookAndFeelOf (*this).customColour;
+    const auto windowColour = MonoLookAndFeel::of (*this).customColour;
     const auto ink = ParamListTheme::inkFor (windowColour);
 
     search.setFont (searchFont());

@@ -44,11 +44,6 @@ public:
     /** Locks the rows whose names contain any of the keywords; the caller refreshes. */
     void lockByKeywords (const juce::StringArray& keywords);
 
-    void lockByKeyword (const juce::String& keyword);
-    void unlockByKeyword (const juce::String& keyword);
-    void unlockByKeywords (const juce::StringArray& keywords);
-    bool isKeywordFullyLocked (const juce::String& keyword) const;
-
     /** Empties the list, keeping the search text. */
     void clear();
 
@@ -93,7 +88,6 @@ private:
     void setLockOfMatchingRows (bool locked);
     void refreshGroupLocks();
     void regroup();
-    void setLockWhereNameContains (const juce::StringArray& lowerKeywords, bool locked);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterLockList)
 };

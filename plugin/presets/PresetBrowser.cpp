@@ -36,7 +36,7 @@ void PresetBrowser::ListModel::paintListBoxItem (int row, juce::Graphics& g, int
         g.fillAll (juce::Colour (0xff2979ff).withAlpha (0.45f));
 
     g.setColour (juce::Colours::white.withAlpha (0.88f));
-    g.setFont (juce::Font (juce::FontOptions (getMonoLF().fontName, 12.0f, juce::Font::plain)));
+    g.setFont (juce::Font (juce::FontOptions (MonoLookAndFeel::fontName, 12.0f, juce::Font::plain)));
     g.drawText (items[row], 6, 0, width - 32, height, juce::Justification::centredLeft, true);
 
     if (paintExtra)
@@ -75,7 +75,7 @@ void PresetBrowser::ListModel::selectedRowsChanged (int lastRowSelected)
 PresetBrowser::PresetBrowser (PresetManager& store)
     : presetManager (store)
 {
-    const juce::Font headerFont (juce::FontOptions (getMonoLF().fontName, "Bold", 10.5f));
+    const juce::Font headerFont (juce::FontOptions (MonoLookAndFeel::fontName, "Bold", 10.5f));
 
     for (auto* label : {&developerLabel, &presetsLabel})
     {
@@ -389,6 +389,7 @@ void PresetBrowser::presetRightClicked (int row)
             return;
 
         juce::PopupMenu menu;
+        menu.setLookAndFeel (&getLookAndFeel());
         menu.addItem (1, "Remove from Favorites");
         menu.showMenuAsync (juce::PopupMenu::Options(),
                             [self = juce::Component::SafePointer<PresetBrowser> (this), entry] (int result)
@@ -468,7 +469,8 @@ void PresetBrowser::confirm (const juce::String& title, const juce::String& mess
                              .withTitle (title)
                              .withMessage (message)
                              .withButton (confirmLabel)
-                             .withButton ("Cancel");
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (this);
 
     juce::AlertWindow::showAsync (
         options,
@@ -487,7 +489,7 @@ void PresetBrowser::dismissCallOut()
 
 void PresetBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (getMonoLF().customColour);
+    g.fillAll (MonoLookAndFeel::of (*this).customColour);
 }
 
 void PresetBrowser::resized()

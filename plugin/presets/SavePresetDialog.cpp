@@ -64,7 +64,7 @@ void SavePresetDialog::saveClicked()
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Preset",
                                                 category.isEmpty() ? "Please enter a category."
                                                                    : "Please enter a preset name.",
-                                                {}, nullptr, juce::ModalCallbackFunction::create ([] (int) {}));
+                                                {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
         return;
     }
 
@@ -93,7 +93,8 @@ void SavePresetDialog::newFolderClicked()
             self->useNewFolderName (name);
     };
 
-    juce::CallOutBox::launchAsynchronously (std::move (input), newFolderButton.getScreenBounds(), nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (input), newFolderButton.getScreenBounds(), nullptr);
+    box.setLookAndFeel (&getLookAndFeel());
 }
 
 void SavePresetDialog::useNewFolderName (const juce::String& name)

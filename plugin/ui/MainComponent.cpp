@@ -2,8 +2,8 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneProcessor.h"
-#include "widgets/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
+#include "widgets/MonoLookAndFeel.h"
 
 MainComponent::MainComponent (KorvaneProcessor& owner)
     : processor (owner)
@@ -12,11 +12,11 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     , pluginDatabase (owner.pluginHost.formatManager)
     , loadButton (Edition::current().loadButtonText)
 {
-    // Read before this constructor overwrites the engine's intensity and the shared colour.
+    // Read before this constructor overwrites the engine's intensity.
     const bool takesOverState = processorHoldsState();
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&getMonoLF());
-    setLookAndFeel (&getMonoLF());
+    setLookAndFeel (&look);
+    tooltipWindow.setLookAndFeel (&look);
 
     processor.activeMainComponent = this;
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
@@ -65,7 +65,7 @@ MainComponent::~MainComponent()
     processor.onStateRestored = nullptr;
     processor.activeMainComponent = nullptr;
 
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
@@ -161,13 +161,16 @@ void MainComponent::wireControls()
 
 void MainComponent::applyDefaultTheme()
 {
-    auto& lf = getMonoLF();
-    lf.themeMode = MonoLookAndFeel::ThemeMode::Custom;
-    lf.customColour = juce::Colour (0xff2a1742);
-    lf.applyScheme();
+    look.customColour = juce::Colour (0xff2a1742);
+    look.applyScheme();
 
     setLookAndFeel (nullptr);
-    setLookAndFeel (&lf);
+    setLookAndFeel (&look);
+}
+
+MonoLookAndFeel& MainComponent::getWindowLook()
+{
+    return look;
 }
 
 void MainComponent::refreshParameterList()
@@ -218,15 +221,14 @@ std::set<int> MainComponent::getLockedIndices() const
 
 void MainComponent::setCustomColour (juce::uint32 argb)
 {
-    auto& lf = getMonoLF();
-    lf.customColour = juce::Colour (argb);
-    lf.applyScheme();
+    look.customColour = juce::Colour (argb);
+    look.applyScheme();
     repaint();
 }
 
 juce::uint32 MainComponent::getCustomColour() const
 {
-    return getMonoLF().customColour.getARGB();
+    return look.customColour.getARGB();
 }
 
 juce::AudioProcessorEditor* MainComponent::getHostedEditor() const

@@ -4,13 +4,13 @@
 #include "library/ui/PluginBrowserWindow.h"
 #include "params/ParameterLockList.h"
 #include "presets/PresetManager.h"
+#include "ui/InstanceTooltipWindow.h"
+#include "ui/PrefsMouseWatcher.h"
 #include "widgets/CogwheelButton.h"
 #include "widgets/DiceButton.h"
 #include "widgets/IntensityDragger.h"
 #include "widgets/MonoLookAndFeel.h"
 #include "widgets/OverwriteBtn.h"
-#include "ui/PrefsDialogCloser.h"
-#include "ui/PrefsMouseWatcher.h"
 #include "widgets/RedoBtn.h"
 #include "widgets/SaveNewBtn.h"
 #include "widgets/TextDiceButton.h"
@@ -41,8 +41,6 @@ class PluginHost;
 class MainComponent : public juce::Component, public juce::KeyListener
 {
 public:
-    using IntensityDragger = ::IntensityDragger;
-
     /** The two wordmarks, maker above product, right-aligned at the bottom of the column. */
     class LogoBanner : public juce::Component
     {
@@ -59,12 +57,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LogoBanner)
     };
 
-    /** Closes the Preferences dialog on a mouse-down elsewhere while it is open. */
-    using PrefsMouseWatcher = ::PrefsMouseWatcher;
-
-    /** Deletes the Preferences dialog, with the watcher, once it has been hidden. */
-    using PrefsDialogCloser = ::PrefsDialogCloser;
-
     explicit MainComponent (KorvaneProcessor& owner);
     ~MainComponent() override;
 
@@ -78,8 +70,11 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
-    /** Sets the shared look and feel to the default window colour and repaints every child. */
+    /** Sets this instance's look to the default window colour and repaints every child. */
     void applyDefaultTheme();
+
+    /** The look and feel of this instance's windows: this one, and every window it opens. */
+    MonoLookAndFeel& getWindowLook();
 
     /** Window values into the engine and the processor, before a save. Message thread. */
     void commitPersistentState();
@@ -152,12 +147,17 @@ private:
 
     // Preferences (MainComponentPreferences.cpp).
     void showAudioSettings();
-    void setThemeColour (MonoLookAndFeel::ThemeMode mode, juce::Colour colour);
+    void setThemeColour (juce::Colour colour);
     void pickColourFromScreenForPreferences();
 
     KorvaneProcessor& processor;
     PluginHost* pluginHost;
     MutationEngine* mutationEngine;
+
+    // Before every component and window that draws with them, so that they go last.
+    juce::SharedResourcePointer<MonoLookAndFeel::ProcessDefault> processDefaultLook;
+    MonoLookAndFeel look;
+
     ParameterLockList parameterList;
     PresetManager presetManager;
     PluginDatabase pluginDatabase;
@@ -193,7 +193,7 @@ public:
     int designHeight = 540;
 
 private:
-    juce::TooltipWindow tooltipWindow{nullptr, 700};
+    InstanceTooltipWindow tooltipWindow{*this, 700};
     bool loadingInProgress = false;
     bool initialSizePushed = false;
     juce::Component::SafePointer<juce::CallOutBox> presetCallout;

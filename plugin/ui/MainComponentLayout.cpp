@@ -145,8 +145,7 @@ void MainComponent::resized()
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    auto& lf = getMonoLF();
-    const auto c = lf.customColour;
+    const auto c = look.customColour;
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
@@ -154,7 +153,7 @@ void MainComponent::paint (juce::Graphics& g)
 
     const float r = 0.85f * juce::jmax (w, h);
     const juce::Point<float> centre (0.3f * w, 0.22f * h);
-    g.setGradientFill (juce::ColourGradient (lf.getAppBorder().withAlpha (0.1f), centre,
+    g.setGradientFill (juce::ColourGradient (look.getAppBorder().withAlpha (0.1f), centre,
                                              juce::Colours::transparentBlack, centre.translated (r, r), true));
     g.fillRect (getLocalBounds());
 

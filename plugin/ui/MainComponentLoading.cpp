@@ -6,11 +6,11 @@
 
 namespace
 {
-void showWarning (const juce::String& title, const juce::String& message)
+void showWarning (juce::Component& owner, const juce::String& title, const juce::String& message)
 {
     // With no callback JUCE would run the box in a modal loop of its own, inside the load;
-    // an empty one keeps it asynchronous.
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr,
+    // an empty one keeps it asynchronous. The owner gives the box its look.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, &owner,
                                             juce::ModalCallbackFunction::create ([] (int) {}));
 }
 } // namespace
@@ -27,6 +27,9 @@ void MainComponent::loadPluginClicked()
                                                                    const auto chosen = description;
                                                                    loadPluginFromDescription (chosen);
                                                                });
+
+        // A window of its own: it draws in this instance's look only when given it.
+        browserWindow->setLookAndFeel (&look);
     }
 
     // runScan asks for consent first and does nothing while a scan is running.
@@ -42,7 +45,7 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
 {
     if (loadingInProgress)
     {
-        showWarning ("Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");
+        showWarning (*this, "Loading in Progress", "Only one plugin can be loaded at a time. Please wait.");
         return;
     }
 
@@ -89,7 +92,7 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
         processor.clearLoadedDescription();
 
         statusLabel.setText ("Error: " + errorText, juce::dontSendNotification);
-        showWarning ("Plugin Load Failed", errorText);
+        showWarning (*this, "Plugin Load Failed", errorText);
         updateUndoRedoButtons();
         updateDesignSize();
     }

@@ -12,14 +12,14 @@ void MainComponent::showAudioSettings()
         return;
     }
 
-    auto panel = std::make_unique<SettingsPanel>();
-    panel->onThemeChanged = [this] (MonoLookAndFeel::ThemeMode mode, juce::Colour colour)
+    auto panel = std::make_unique<SettingsPanel> (look);
+    panel->onThemeChanged = [this] (juce::Colour colour)
     {
-        setThemeColour (mode, colour);
+        setThemeColour (colour);
 
         if (prefsDialog != nullptr)
         {
-            prefsDialog->setBackgroundColour (getMonoLF().getWindowColour());
+            prefsDialog->setBackgroundColour (look.getWindowColour());
             prefsDialog->repaint();
         }
 
@@ -30,16 +30,14 @@ void MainComponent::showAudioSettings()
     prefsDialog = PreferencesDialog::open (std::move (panel), *this, prefsMouseWatcher);
 }
 
-void MainComponent::setThemeColour (MonoLookAndFeel::ThemeMode mode, juce::Colour colour)
+void MainComponent::setThemeColour (juce::Colour colour)
 {
-    auto& lf = getMonoLF();
-    lf.themeMode = mode;
-    lf.customColour = colour;
-    lf.applyScheme();
+    look.customColour = colour;
+    look.applyScheme();
 
     // Re-installing the look and feel sends lookAndFeelChanged through the whole window.
     setLookAndFeel (nullptr);
-    setLookAndFeel (&lf);
+    setLookAndFeel (&look);
 
     repaint();
 
@@ -69,7 +67,7 @@ void MainComponent::pickColourFromScreenForPreferences()
                     if (argb == 0 || self == nullptr)
                         return;
 
-                    self->setThemeColour (MonoLookAndFeel::ThemeMode::Custom, juce::Colour (argb));
+                    self->setThemeColour (juce::Colour (argb));
                     self->commitPersistentState();
                 });
         });

@@ -5,8 +5,8 @@
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
 #include "text/Utf8Text.h"
-#include "widgets/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <cmath>
 #include <utility>
@@ -14,10 +14,11 @@
 
 namespace
 {
-/** Message boxes here always get a callback: without one JUCE runs a blocking modal loop. */
-void showWarning (const juce::String& title, const juce::String& message)
+/** Message boxes here always get a callback: without one JUCE runs a blocking modal loop. The
+    owner gives the box its look. */
+void showWarning (juce::Component& owner, const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, nullptr,
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, &owner,
                                             juce::ModalCallbackFunction::create ([] (int) {}));
 }
 
@@ -81,7 +82,7 @@ PresetManager::Preset MainComponent::getCurrentState()
 
     preset.windowWidth = getWidth();
     preset.windowHeight = getHeight();
-    preset.customColor = (int) getMonoLF().customColour.getARGB();
+    preset.customColor = (int) look.customColour.getARGB();
 
     if (!parameterList.customGrouping.empty())
         preset.parameterGroups = parameterList.getCurrentGrouping();
@@ -117,7 +118,7 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 
     if (found == nullptr)
     {
-        showWarning ("Preset Load Failed",
+        showWarning (*this, "Preset Load Failed",
                      "Plugin not found in scanned database:\n" + preset.pluginPath +
                          "\n\nScan this plugin from the plugin browser first, then reload the preset.");
         return;
@@ -136,7 +137,7 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
     {
         // The previous plug-in went with its instance: a host save must not name it any more.
         processor.clearLoadedDescription();
-        showWarning ("Plugin Load Failed", errorText);
+        showWarning (*this, "Plugin Load Failed", errorText);
         updateUndoRedoButtons();
         updateDesignSize();
         return;
@@ -213,13 +214,12 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 
 void MainComponent::applyWindowColour (juce::uint32 argb)
 {
-    auto& lf = getMonoLF();
-    lf.customColour = juce::Colour (argb);
-    lf.applyScheme();
+    look.customColour = juce::Colour (argb);
+    look.applyScheme();
 
     // Setting the look and feel again makes every child take up the new scheme.
     setLookAndFeel (nullptr);
-    setLookAndFeel (&lf);
+    setLookAndFeel (&look);
 }
 
 void MainComponent::openPresetBrowser()
@@ -242,6 +242,7 @@ void MainComponent::openPresetBrowser()
     browser->setSize (500, 400);
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (browser), presetsButton.getScreenBounds(), nullptr);
+    box.setLookAndFeel (&look);
     presetCallout = &box;
 
     if (auto* peer = box.getPeer())
@@ -324,7 +325,8 @@ void MainComponent::openSavePresetDialog()
         safeThis->overwriteButton.setEnabled (true);
     };
 
-    juce::CallOutBox::launchAsynchronously (std::move (dialog), saveNewButton.getScreenBounds(), nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (dialog), saveNewButton.getScreenBounds(), nullptr);
+    box.setLookAndFeel (&look);
 }
 
 bool MainComponent::saveCurrentStateAs (const juce::String& category, const juce::String& name)
@@ -335,7 +337,7 @@ bool MainComponent::saveCurrentStateAs (const juce::String& category, const juce
 
     if (!presetManager.savePreset (preset))
     {
-        showWarning ("Save Failed", "Could not write preset file.");
+        showWarning (*this, "Save Failed", "Could not write preset file.");
         return false;
     }
 
@@ -358,7 +360,8 @@ void MainComponent::overwritePresetClicked()
                                       .withTitle ("Overwrite Preset")
                                       .withMessage ("Overwrite \"" + name + "\"?")
                                       .withButton ("Overwrite")
-                                      .withButton ("Cancel"),
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (this),
                                   [safeThis, name, category] (int result)
                                   {
                                       if (result == 1 && safeThis != nullptr)
@@ -375,7 +378,7 @@ void MainComponent::commitPersistentState()
     if (pluginHost->instance != nullptr)
         mutationEngine->lockedParams = parameterList.getLockedIndices();
 
-    processor.uiColour = (juce::int32) getMonoLF().customColour.getARGB();
+    processor.uiColour = (juce::int32) look.customColour.getARGB();
     processor.uiWidth = getWidth();
     processor.uiHeight = getHeight();
     processor.holdsWindowState = true;

@@ -1,15 +1,17 @@
 #include "ui/PreferencesDialog.h"
 
-#include "widgets/MonoLookAndFeel.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/PrefsDialogCloser.h"
+#include "widgets/MonoLookAndFeel.h"
 
 namespace PreferencesDialog
 {
 juce::DialogWindow* open (std::unique_ptr<SettingsPanel> panel, juce::Component& owner,
                           std::unique_ptr<PrefsMouseWatcher>& ownersWatcher)
 {
-    const auto windowColour = getMonoLF().getWindowColour();
+    // A dialog is a window of its own: it draws with its owner's look only when given it.
+    auto& look = owner.getLookAndFeel();
+    const auto windowColour = MonoLookAndFeel::of (owner).getWindowColour();
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Preferences";
@@ -32,6 +34,7 @@ juce::DialogWindow* open (std::unique_ptr<SettingsPanel> panel, juce::Component&
     }
 
     auto* dialog = options.create();
+    dialog->setLookAndFeel (&look);
     dialog->setAlwaysOnTop (true);
     PrefsDialogCloser::attach (*dialog, owner, ownersWatcher);
     dialog->setVisible (true);

@@ -3,8 +3,8 @@
 #include "widgets/MonoLookAndFeel.h"
 
 /** The Preferences dialog's tab strip and page: a look and feel of its own that keeps the
-    start-up theme, since colour changes go to the shared instance only. Its tabs share the bar
-    equally. */
+    start-up theme, since colour changes go to the look of the instance's windows only. One serves
+    every instance: it never carries an instance's colour. Its tabs share the bar equally. */
 class PrefsTabLookAndFeel : public MonoLookAndFeel
 {
 public:

@@ -9,8 +9,9 @@ constexpr int kContentHeight = 56;
 constexpr int kRowWidth = 366;
 } // namespace
 
-SettingsPanel::SettingsPanel()
-    : currentColour (getMonoLF().customColour)
+SettingsPanel::SettingsPanel (MonoLookAndFeel& windowLookToUse)
+    : windowLook (windowLookToUse)
+    , currentColour (windowLook.customColour)
 {
     setOpaque (false);
 
@@ -34,6 +35,8 @@ SettingsPanel::SettingsPanel()
     pasteButton.onClick = [this] { pasteFromClipboard(); };
     content.addAndMakeVisible (pasteButton);
 
+    // The pipette's body follows the window colour, unlike the rest of the page.
+    pipetteButton.setLookAndFeel (&windowLook);
     pipetteButton.setTooltip ("Pick any color from the screen - click to activate the eyedropper, then click anywhere");
     pipetteButton.onClick = [this]
     {
@@ -67,7 +70,7 @@ SettingsPanel::~SettingsPanel()
 
 void SettingsPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (getMonoLF().getWindowColour());
+    g.fillAll (windowLook.getWindowColour());
 }
 
 void SettingsPanel::resized()
@@ -103,7 +106,7 @@ void SettingsPanel::applyColor (juce::Colour colour)
     content.repaint();
 
     if (onThemeChanged)
-        onThemeChanged (MonoLookAndFeel::ThemeMode::Custom, currentColour);
+        onThemeChanged (currentColour);
 }
 
 void SettingsPanel::applyHexInput()
@@ -139,7 +142,8 @@ void SettingsPanel::openColorPicker()
     selector->addChangeListener (colourListener.get());
     colourSelector = selector.get();
 
-    juce::CallOutBox::launchAsynchronously (std::move (selector), swatchButton.getScreenBounds(), nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (selector), swatchButton.getScreenBounds(), nullptr);
+    box.setLookAndFeel (&windowLook);
 }
 
 void SettingsPanel::forgetColourSelector()

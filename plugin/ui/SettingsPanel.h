@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/SettingsPanelContent.h"
 #include "widgets/ColourSwatchButton.h"
 #include "widgets/MonoLookAndFeel.h"
 #include "widgets/PipetteButton.h"
-#include "ui/SettingsPanelContent.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -12,7 +12,9 @@
 
 /** The page of the Preferences dialog's "SETTINGS" tab: the window colour, set by a swatch that
     opens a colour selector, a hexadecimal field, Paste, the screen pipette and Reset. Every
-    change applies at once through onThemeChanged; there is no OK or Cancel. */
+    change applies at once through onThemeChanged; there is no OK or Cancel. The panel starts
+    from, paints and opens its selector in the look of its instance's windows, which must outlive
+    it; the dialog's tabs draw its controls in a look of their own. */
 class SettingsPanel : public juce::Component
 {
 public:
@@ -29,7 +31,7 @@ public:
         std::function<void()> callback;
     };
 
-    SettingsPanel();
+    explicit SettingsPanel (MonoLookAndFeel& windowLookToUse);
     ~SettingsPanel() override;
 
     void paint (juce::Graphics& g) override;
@@ -44,7 +46,7 @@ public:
     /** Shows the colour selector in a call-out at the swatch. */
     void openColorPicker();
 
-    std::function<void (MonoLookAndFeel::ThemeMode, juce::Colour)> onThemeChanged;
+    std::function<void (juce::Colour)> onThemeChanged;
     std::function<void()> onPickColour;
 
 private:
@@ -53,6 +55,7 @@ private:
     void pasteFromClipboard();
     void forgetColourSelector();
 
+    MonoLookAndFeel& windowLook;
     SettingsPanelContent content;
     juce::Viewport viewport;
     juce::Label colourLabel;

@@ -130,7 +130,7 @@ void DiceButton::paint (juce::Graphics& g)
 
 void DiceButton::paintCube (juce::Graphics& g)
 {
-    const auto s = getMonoLF().getAppSurface();
+    const auto s = MonoLookAndFeel::of (*this).getAppSurface();
     const auto black = juce::Colours::black;
     const auto clear = juce::Colours::transparentBlack;
 

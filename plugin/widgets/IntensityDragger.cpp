@@ -85,6 +85,7 @@ void IntensityDragger::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colours::white.withAlpha (hovered ? 1.0f : 0.92f));
-    g.setFont (juce::Font (juce::FontOptions (getMonoLF().fontName, 27.0f, juce::Font::plain).withStyle ("Black")));
+    g.setFont (
+        juce::Font (juce::FontOptions (MonoLookAndFeel::fontName, 27.0f, juce::Font::plain).withStyle ("Black")));
     g.drawText (juce::String (juce::roundToInt (value)) + "%", b.toNearestInt(), juce::Justification::centred, false);
 }

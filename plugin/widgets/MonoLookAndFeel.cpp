@@ -50,6 +50,14 @@ juce::Rectangle<float> reducedClamped (juce::Rectangle<float> r, float amount)
             juce::jmax (0.0f, r.getHeight() - 2.0f * amount)};
 }
 
+/** The process-wide look: built on first use, kept until the program exits, and never given
+    any instance's colour. */
+MonoLookAndFeel& plainLook()
+{
+    static MonoLookAndFeel look;
+    return look;
+}
+
 void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top, float topY,
                    juce::Colour bottom, float bottomY)
 {
@@ -385,8 +393,36 @@ void MonoLookAndFeel::drawPropertyPanelSectionHeader (juce::Graphics& g, const j
     g.drawText (name.toUpperCase(), 8, 0, width - 16, height, juce::Justification::centredLeft, true);
 }
 
-MonoLookAndFeel& getMonoLF()
+juce::AlertWindow* MonoLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                       const juce::String& button1, const juce::String& button2,
+                                                       const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                       int numButtons, juce::Component* associatedComponent)
 {
-    static MonoLookAndFeel instance;
-    return instance;
+    auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                           numButtons, associatedComponent);
+
+    if (alert != nullptr)
+        alert->setLookAndFeel (this);
+
+    return alert;
+}
+
+const MonoLookAndFeel& MonoLookAndFeel::of (const juce::Component& component)
+{
+    if (auto* mono = dynamic_cast<const MonoLookAndFeel*> (&component.getLookAndFeel()))
+        return *mono;
+
+    return plainLook();
+}
+
+MonoLookAndFeel::ProcessDefault::ProcessDefault()
+{
+    if (dynamic_cast<MonoLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (&plainLook());
+}
+
+MonoLookAndFeel::ProcessDefault::~ProcessDefault()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &plainLook())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

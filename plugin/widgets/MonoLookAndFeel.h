@@ -2,24 +2,39 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The one look and feel of every Korvane window: a flat, upper-case, monospaced style whose
-    colours all derive from one window colour chosen by the user.
+/** The look and feel of Korvane's windows: a flat, upper-case, monospaced style whose colours
+    all derive from one window colour chosen by the user. Each instance of the plug-in owns one,
+    shared by all of that instance's windows, so two instances in one host show their own colours.
 
     The logical typeface "Inter" (fontName) maps onto the embedded faces: style "Black" onto the
     heavy display face, any bold style onto the medium face, everything else onto the regular face.
-    Owners set themeMode and customColour directly, call applyScheme(), then repaint. */
+    Owners set customColour directly, call applyScheme(), then repaint. */
 class MonoLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    enum class ThemeMode : int
+    /** While any holder exists, JUCE's default look and feel is one that carries no instance's
+        colour. JUCE resolves every font, in any window, through the default look and feel, and
+        "Inter" must resolve to the embedded faces; the colours each window shows come from the
+        look of its own instance. Left alone when a MonoLookAndFeel is the default already. */
+    class ProcessDefault
     {
-        Custom = 2
+    public:
+        ProcessDefault();
+        ~ProcessDefault();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (ProcessDefault)
     };
 
     MonoLookAndFeel();
     ~MonoLookAndFeel() override;
 
-    /** Installs the JUCE colour scheme for the current themeMode and customColour. */
+    /** The look the component draws with when it is a MonoLookAndFeel (its own, its window's or
+        the default). Otherwise, as for a component not yet in a window, a look in the default
+        window colour that no instance changes. */
+    static const MonoLookAndFeel& of (const juce::Component& component);
+
+    /** Installs the JUCE colour scheme for customColour. */
     void applyScheme();
 
     /** The colour of raised controls: computed from customColour on every call. */
@@ -62,8 +77,14 @@ public:
     void drawPropertyPanelSectionHeader (juce::Graphics& g, const juce::String& name, bool isOpen, int width,
                                          int height) override;
 
-    juce::String fontName{"Inter"};
-    ThemeMode themeMode = ThemeMode::Custom;
+    /** An alert is a window of its own, so it is given this look: the one of the component it
+        was raised for, not the process-wide default. */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+    static constexpr const char* fontName = "Inter";
     juce::Colour customColour{0xff2a1742};
 
 private:
@@ -75,6 +96,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonoLookAndFeel)
 };
-
-/** The shared look and feel, built on first use and kept until the program exits. */
-MonoLookAndFeel& getMonoLF();

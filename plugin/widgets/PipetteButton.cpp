@@ -16,7 +16,7 @@ void PipetteButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto r = getLocalBounds().toFloat().reduced (1.5f);
 
-    const auto surface = getMonoLF().getAppSurface();
+    const auto surface = MonoLookAndFeel::of (*this).getAppSurface();
     const auto body = down ? surface.darker (0.18f) : highlighted ? surface.brighter (0.12f) : surface.darker (0.04f);
     g.setColour (body);
     g.fillRoundedRectangle (r, 4.0f);

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The screen eyedropper of the Preferences dialog: a small raised key with a pipette glyph,
-    drawn in the shared theme's surface colour whatever look and feel surrounds it. */
+    drawn in the surface colour of the look it is given (MonoLookAndFeel::of). */
 class PipetteButton : public juce::Button
 {
 public:

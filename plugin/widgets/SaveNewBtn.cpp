@@ -9,7 +9,7 @@ SaveNewBtn::SaveNewBtn()
 
 SaveNewBtn::~SaveNewBtn() = default;
 
-void SaveNewBtn::drawFloppy (juce::Graphics& g, juce::Rectangle<float> circle, float d, juce::Colour c)
+void SaveNewBtn::drawFloppy (juce::Graphics& g, juce::Rectangle<float> circle, float d, juce::Colour c) const
 {
     const auto cx = circle.getCentreX();
     const auto cy = circle.getCentreY();
@@ -36,7 +36,7 @@ void SaveNewBtn::drawFloppy (juce::Graphics& g, juce::Rectangle<float> circle, f
     g.setColour (c);
     g.fillPath (disk);
 
-    g.setColour (getMonoLF().getWindowColour().withAlpha (0.45f));
+    g.setColour (MonoLookAndFeel::of (*this).getWindowColour().withAlpha (0.45f));
     g.fillRoundedRectangle (left + 0.12f * side, top + 0.08f * side, 0.88f * (0.88f * side - clipped), 0.32f * side,
                             1.5f);
     g.fillRoundedRectangle (cx - 0.16f * side, top + 0.68f * side, 0.32f * side, 0.17f * side, 1.5f);

@@ -13,5 +13,5 @@ public:
 
     /** The floppy disk glyph in colour c, centred in the circle of diameter d; leaves the
         graphics colour at c. */
-    static void drawFloppy (juce::Graphics& g, juce::Rectangle<float> circle, float d, juce::Colour c);
+    void drawFloppy (juce::Graphics& g, juce::Rectangle<float> circle, float d, juce::Colour c) const;
 };

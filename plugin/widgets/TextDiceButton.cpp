@@ -22,7 +22,7 @@ void TextDiceButton::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (DiceBounce::transformFor (bounds, currentPose(), true));
 
-    auto& lf = getMonoLF();
+    const auto& lf = MonoLookAndFeel::of (*this);
     const auto s = lf.getAppSurface();
     const auto rim = lf.getAppBorder().brighter (0.3f);
     const auto a = enabled ? 1.0f : 0.4f;

@@ -34,9 +34,10 @@ TransportBtn::TransportBtn (const juce::String& buttonName)
 
 TransportBtn::~TransportBtn() = default;
 
-void TransportBtn::paintNeumorphicCircle (juce::Graphics& g, juce::Rectangle<float> r, bool highlighted, bool down)
+void TransportBtn::paintNeumorphicCircle (juce::Graphics& g, juce::Rectangle<float> r, bool highlighted,
+                                          bool down) const
 {
-    auto& lf = getMonoLF();
+    const auto& lf = MonoLookAndFeel::of (*this);
     const auto s = lf.getAppSurface();
     const auto rim = lf.getAppBorder().brighter (0.3f);
     const auto x = r.getX();

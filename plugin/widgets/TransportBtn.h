@@ -11,7 +11,7 @@ public:
     ~TransportBtn() override;
 
     /** Paints the round body for the state: resting, hovered (highlighted) or pressed (down). */
-    static void paintNeumorphicCircle (juce::Graphics& g, juce::Rectangle<float> bounds, bool highlighted, bool down);
+    void paintNeumorphicCircle (juce::Graphics& g, juce::Rectangle<float> bounds, bool highlighted, bool down) const;
 
     /** The circle: diameter min(width, height) - 4, centred in the button. */
     juce::Rectangle<float> getCircleBounds() const;

@@ -105,7 +105,7 @@ TEST_F (EffectBrowser, PictureAfterAScanShowsDisabledSelectedAndStripedRows)
         return content->getLocalArea (component, component->getLocalBounds());
     };
 
-    const auto window = getMonoLF().getWindowColour();
+    const auto window = testLook().getWindowColour();
     const auto at = [&] (juce::Point<int> point) { return image.getPixelAt (point.x, point.y); };
     const auto near = [] (juce::Colour a, juce::Colour b)
     {

@@ -334,7 +334,8 @@ TEST_F (GroupedView, GroupDiceReportTheirGroupsKeywordsAndOnlyBuiltInGroupsHaveO
 
 TEST_F (GroupedView, HeaderPaintsItsNameAndCount)
 {
-    juce::LookAndFeel::setDefaultLookAndFeel (&getMonoLF());
+    MonoLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
     const juce::ScopeGuard restoreLookAndFeel{[] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }};
     juce::Image image (juce::Image::ARGB, 300, 30, true);
     juce::Graphics g (image);

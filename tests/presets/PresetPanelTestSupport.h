@@ -6,8 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Pop-up panels on a store in the temporary home, with the shared look and feel installed as
-    the main window installs it. Whatever a test leaves open (call-outs, questions, menus) is
+/** Pop-up panels on a store in the temporary home, with the test look installed as JUCE's
+    default. Whatever a test leaves open (call-outs, questions, menus) is
     closed before the next one. */
 class PresetPanelFixture : public PresetStoreFixture
 {
@@ -15,7 +15,7 @@ public:
     void SetUp() override
     {
         PresetStoreFixture::SetUp();
-        juce::LookAndFeel::setDefaultLookAndFeel (&getMonoLF());
+        juce::LookAndFeel::setDefaultLookAndFeel (&testLook());
         store = makeStore();
     }
 

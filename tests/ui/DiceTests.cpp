@@ -1,7 +1,7 @@
+#include "ui/UiTestSupport.h"
 #include "widgets/DiceBounce.h"
 #include "widgets/DiceButton.h"
 #include "widgets/TextDiceButton.h"
-#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +377,7 @@ TEST_F (DiceTest, RendersEveryFaceTheCubeAndTheTextDice)
     const juce::uint32 themes[] = {0xff2a1742, 0xffd8d4cc};
     juce::Image sheet (juce::Image::ARGB, cell * 8, cell * 4 * (int) std::size (themes), true);
     juce::Graphics g (sheet);
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
 
     auto paintAt = [&g, cell] (juce::Component& c, int column, int row)
     {

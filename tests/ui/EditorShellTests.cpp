@@ -76,7 +76,8 @@ TEST_F (MainWindowTest, EditorOpensAtTheMainWindowsDesignSize)
     EXPECT_EQ (960, shell.designWidth);
     EXPECT_EQ (540, shell.designHeight);
     EXPECT_EQ (&window(), processor.activeMainComponent);
-    EXPECT_EQ (&getMonoLF(), &shell.getLookAndFeel());
+    EXPECT_EQ (&window().getWindowLook(), &shell.getLookAndFeel());
+    EXPECT_EQ (&window().getWindowLook(), &window().getLookAndFeel());
 
     editor.reset();
 

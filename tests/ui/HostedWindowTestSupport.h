@@ -179,7 +179,7 @@ protected:
         // the hosted editor draws its own content there, which an empty area would not show.
         auto* hosted = access().hostedEditor();
         const auto editorArea = hosted->getBounds().toFloat().transformedBy (hosted->getTransform()).toNearestInt();
-        const auto background = getMonoLF().customColour;
+        const auto background = windowLook().customColour;
 
         const auto drawnShare = [&] (const juce::Image& picture)
         {

@@ -1,8 +1,8 @@
+#include "ui/UiTestSupport.h"
 #include "widgets/CogwheelButton.h"
 #include "widgets/OverwriteBtn.h"
 #include "widgets/RedoBtn.h"
 #include "widgets/SaveNewBtn.h"
-#include "ui/UiTestSupport.h"
 #include "widgets/UndoBtn.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST_F (IconButtonTest, RendersEveryButtonInEveryState)
                        true);
     juce::Graphics g (sheet);
     g.addTransform (juce::AffineTransform::scale ((float) scale));
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
 
     UndoBtn undo;
     RedoBtn redo;

@@ -1,5 +1,5 @@
-#include "widgets/IntensityDragger.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/IntensityDragger.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +195,7 @@ TEST_F (MonoLookAndFeelTest, IntensityFieldHighlightsAndBrightensItsTextOnlyWhil
 {
     IntensityDragger dragger;
     dragger.setSize (80, 46);
-    const auto background = getMonoLF().getWindowColour();
+    const auto background = testLook().getWindowColour();
 
     // The hover state comes from real mouse entry and exit, then the field is painted.
     const auto paintWhile = [&] (bool hovered)

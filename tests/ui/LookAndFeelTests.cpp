@@ -1,6 +1,6 @@
 #include "support/TestPaths.h"
-#include "widgets/MonoLookAndFeel.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/MonoLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -100,21 +100,18 @@ std::vector<ThemeCase> themeCases()
 TEST_F (MonoLookAndFeelTest, StartsWithTheDefaultPurpleTheme)
 {
     MonoLookAndFeel fresh;
-    EXPECT_EQ (fresh.themeMode, MonoLookAndFeel::ThemeMode::Custom);
-    EXPECT_EQ (static_cast<int> (fresh.themeMode), 2);
     EXPECT_EQ (fresh.customColour, juce::Colour (0xff2a1742));
-    EXPECT_EQ (fresh.fontName, "Inter");
+    EXPECT_EQ (juce::String (fresh.fontName), "Inter");
     EXPECT_EQ (fresh.getAppSurface(), juce::Colour (0xff3a2056));
     EXPECT_EQ (fresh.getAppBorder(), juce::Colour (0xff5a3a7e));
     EXPECT_EQ (fresh.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff2a1742));
-    EXPECT_EQ (&getMonoLF(), &getMonoLF());
 }
 
 TEST_F (MonoLookAndFeelTest, DerivesEveryThemeColourFromTheCustomColour)
 {
     EXPECT_EQ (juce::Colour (0xff0b86ed).getPerceivedBrightness(), 0.5f);
 
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
 
     for (const auto& c : themeCases())
     {
@@ -136,7 +133,7 @@ TEST_F (MonoLookAndFeelTest, DerivesEveryThemeColourFromTheCustomColour)
 
 TEST_F (MonoLookAndFeelTest, SurfaceAndBorderFollowTheColourWithoutApplyScheme)
 {
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
     lf.customColour = juce::Colour (0xffffffff);
     EXPECT_EQ (lf.getAppSurface(), juce::Colour (0xffffffff).darker (0.1f));
 
@@ -167,7 +164,7 @@ TEST_F (MonoLookAndFeelTest, MapsTheLogicalFontOntoTheEmbeddedFaces)
         {"Some Other Family", "Black", nullptr, nullptr},
     };
 
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
 
     for (const auto& c : cases)
     {
@@ -194,7 +191,7 @@ TEST_F (MonoLookAndFeelTest, MapsTheLogicalFontOntoTheEmbeddedFaces)
 
 TEST_F (MonoLookAndFeelTest, SizesItsFonts)
 {
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
     juce::TextButton button ("x");
 
     const std::pair<int, float> buttonHeights[] = {{10, 11.0f}, {20, 11.0f}, {24, 13.2f}, {40, 14.0f}};
@@ -248,7 +245,7 @@ TEST_F (MonoLookAndFeelTest, SizesItsFonts)
 TEST_F (MonoLookAndFeelTest, SliderTextBoxUsesTheDisplayFaceAndShrinksToFit)
 {
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
-    std::unique_ptr<juce::Label> box (getMonoLF().createSliderTextBox (slider));
+    std::unique_ptr<juce::Label> box (testLook().createSliderTextBox (slider));
 
     ASSERT_NE (box, nullptr);
     EXPECT_TRUE ((bool) box->getProperties()["bigFont"]);
@@ -266,7 +263,7 @@ TEST_F (MonoLookAndFeelTest, RendersButtonsLabelsAndTitleBarsInEachTheme)
     juce::Image image (juce::Image::ARGB, 760, rowHeight * (int) std::size (colours), true);
     juce::Graphics g (image);
 
-    auto& lf = getMonoLF();
+    auto& lf = testLook();
 
     for (size_t row = 0; row < std::size (colours); ++row)
     {
@@ -347,4 +344,88 @@ TEST_F (MonoLookAndFeelTest, RendersButtonsLabelsAndTitleBarsInEachTheme)
     }
 
     expectMatchesReferencePicture (image, "look-and-feel");
+}
+
+//==============================================================================
+namespace
+{
+/** With JUCE's own default look and feel, as in a host before any Korvane window opens. */
+class InstanceLookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
+
+bool defaultIsMono()
+{
+    return dynamic_cast<MonoLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+}
+} // namespace
+
+TEST_F (InstanceLookTest, ComponentDrawsWithTheLookOfItsWindowElseWithNoInstancesColour)
+{
+    MonoLookAndFeel windowLook;
+    windowLook.customColour = juce::Colour (0xff336699);
+    windowLook.applyScheme();
+
+    juce::Component window;
+    juce::Component control;
+    window.setLookAndFeel (&windowLook);
+    window.addChildComponent (control);
+    EXPECT_EQ (&windowLook, &MonoLookAndFeel::of (control));
+
+    // Outside any window: a look in the default colour, never another instance's.
+    window.removeChildComponent (&control);
+    const auto& outside = MonoLookAndFeel::of (control);
+    EXPECT_NE (&windowLook, &outside);
+    EXPECT_EQ (juce::Colour (0xff2a1742), outside.customColour);
+
+    window.setLookAndFeel (nullptr);
+}
+
+TEST_F (InstanceLookTest, DefaultWhileHeldCarriesNoInstancesColourAndGoesWithTheLastHolder)
+{
+    ASSERT_FALSE (defaultIsMono());
+
+    {
+        const juce::SharedResourcePointer<MonoLookAndFeel::ProcessDefault> first;
+        ASSERT_TRUE (defaultIsMono());
+        auto* installed = &juce::LookAndFeel::getDefaultLookAndFeel();
+        EXPECT_EQ (juce::Colour (0xff2a1742), dynamic_cast<MonoLookAndFeel*> (installed)->customColour);
+
+        {
+            const juce::SharedResourcePointer<MonoLookAndFeel::ProcessDefault> second;
+            EXPECT_EQ (installed, &juce::LookAndFeel::getDefaultLookAndFeel());
+        }
+
+        EXPECT_EQ (installed, &juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+
+    EXPECT_FALSE (defaultIsMono());
+
+    // A default set by someone else stays theirs.
+    MonoLookAndFeel someoneElses;
+    juce::LookAndFeel::setDefaultLookAndFeel (&someoneElses);
+    {
+        const juce::SharedResourcePointer<MonoLookAndFeel::ProcessDefault> holder;
+        EXPECT_EQ (&someoneElses, &juce::LookAndFeel::getDefaultLookAndFeel());
+    }
+    EXPECT_EQ (&someoneElses, &juce::LookAndFeel::getDefaultLookAndFeel());
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST_F (InstanceLookTest, MessageBoxTakesTheLookOfTheComponentItWasRaisedFor)
+{
+    MonoLookAndFeel windowLook;
+    juce::Component window;
+    window.setLookAndFeel (&windowLook);
+
+    std::unique_ptr<juce::AlertWindow> alert (windowLook.createAlertWindow (
+        "Question", "Really?", "Yes", "No", {}, juce::MessageBoxIconType::QuestionIcon, 2, &window));
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (&windowLook, &alert->getLookAndFeel());
+
+    alert.reset();
+    window.setLookAndFeel (nullptr);
 }

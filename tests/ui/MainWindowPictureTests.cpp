@@ -34,8 +34,8 @@ protected:
 TEST_F (MainWindowPicture, NothingHosted)
 {
     openEditor();
-    const auto background = getMonoLF().customColour;
-    const auto surface = getMonoLF().getAppSurface();
+    const auto background = windowLook().customColour;
+    const auto surface = windowLook().getAppSurface();
     const auto image = showAndCapture ("main-window-empty", {300, 300}, background);
     ASSERT_EQ (960, image.getWidth());
     ASSERT_EQ (540, image.getHeight());
@@ -67,9 +67,9 @@ TEST_F (MainWindowPicture, TestInstrumentHosted)
         << image.getPixelAt (300, 250).toString();
 
     // Below it, the window colour; the column keeps its controls.
-    const auto background = getMonoLF().customColour;
+    const auto background = windowLook().customColour;
     EXPECT_TRUE (coloursClose (background, image.getPixelAt (300, 470), 12)) << image.getPixelAt (300, 470).toString();
     const auto presets = access().presetsButton().getBounds();
     EXPECT_TRUE (
-        coloursClose (getMonoLF().getAppSurface(), image.getPixelAt (presets.getX() + 6, presets.getCentreY()), 24));
+        coloursClose (windowLook().getAppSurface(), image.getPixelAt (presets.getX() + 6, presets.getCentreY()), 24));
 }

@@ -3,9 +3,9 @@
 #include "ui/DesktopWindows.h"
 #include "ui/FakeInput.h"
 #include "ui/MainWindowTestSupport.h"
-#include "widgets/PipetteButton.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/SettingsPanel.h"
+#include "widgets/PipetteButton.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST_F (MainWindowPreferences, ColourChangeReachesTheThemeTheWindowAndTheSavedSt
 
     panel().applyColor (juce::Colour (0xff406080));
 
-    EXPECT_EQ (0xff406080u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff406080u, windowLook().customColour.getARGB());
     EXPECT_EQ ((juce::int32) 0xff406080u, processor.uiColour);
     EXPECT_EQ (juce::Colour (0xff406080), dialog()->getBackgroundColour());
     EXPECT_EQ (0xff406080u, savedColour());
@@ -122,7 +122,7 @@ TEST_F (MainWindowPreferences, ResetGoesBackToTheDefaultColour)
     panel().applyColor (juce::Colour (0xffa0a0a0));
 
     resetButton().triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([] { return getMonoLF().customColour.getARGB() == 0xff2a1742u; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return windowLook().customColour.getARGB() == 0xff2a1742u; }));
 
     EXPECT_EQ ((juce::int32) 0xff2a1742u, processor.uiColour);
 }
@@ -160,7 +160,7 @@ TEST_F (MainWindowPreferences, PipetteClosesTheDialogAndTakesThePickedColour)
 
     input.click (patch.getScreenBounds().getCentre());
 
-    ASSERT_TRUE (runMessageLoopUntil ([] { return getMonoLF().customColour.getARGB() == 0xff20c040u; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return windowLook().customColour.getARGB() == 0xff20c040u; }));
     EXPECT_EQ ((juce::int32) 0xff20c040u, processor.uiColour);
     EXPECT_EQ (0xff20c040u, savedColour());
 }
@@ -177,11 +177,11 @@ TEST_F (MainWindowPreferences, CancelledPipetteKeepsTheColour)
     input.tap (FakeInput::escapeKey);
     settle();
 
-    EXPECT_EQ (0xff605040u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff605040u, windowLook().customColour.getARGB());
     EXPECT_EQ (nullptr, dialog());
 
     // The pick has ended: a click reaches windows again instead of picking.
     input.click (editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300));
     settle();
-    EXPECT_EQ (0xff605040u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff605040u, windowLook().customColour.getARGB());
 }

@@ -367,7 +367,7 @@ TEST_P (UnusableStateTest, PluginKeepsItsDefaultsAndTheRestApplies)
     EXPECT_EQ ((std::set<int>{1, 3}), access().parameterList().getLockedIndices());
     EXPECT_NEAR (20.0, access().intensityDragger().value, 1.0e-4);
     EXPECT_FLOAT_EQ (0.2f, processor.mutationEngine.intensity);
-    EXPECT_EQ (0xff203040u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff203040u, windowLook().customColour.getARGB());
     EXPECT_TRUE (access().overwriteButton().isEnabled());
     EXPECT_TRUE (access().mutateDice().isEnabled());
 
@@ -380,7 +380,7 @@ TEST_P (UnusableStateTest, PluginKeepsItsDefaultsAndTheRestApplies)
     EXPECT_TRUE (access().parameterList().customGrouping.empty());
     EXPECT_EQ ("Loaded: " + access().pluginName(), access().statusLabel().getText());
     EXPECT_FALSE (access().overwriteButton().isEnabled());
-    EXPECT_EQ (0xff203040u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff203040u, windowLook().customColour.getARGB());
 }
 
 INSTANTIATE_TEST_SUITE_P (States, UnusableStateTest,
@@ -554,7 +554,7 @@ TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
 
     EXPECT_NEAR (35.0, access().intensityDragger().value, 1.0e-4);
     EXPECT_EQ ((std::set<int>{0, 4}), access().parameterList().getLockedIndices());
-    EXPECT_EQ (0xff403010u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff403010u, windowLook().customColour.getARGB());
     EXPECT_FLOAT_EQ (0.125f, processor.pluginHost.instance->getParameters()[2]->getValue());
     ASSERT_NE (nullptr, access().hostedEditor());
     EXPECT_EQ (processor.pluginHost.instance.get(), access().hostedEditor()->getAudioProcessor());
@@ -609,7 +609,7 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     EXPECT_EQ ((std::set<int>{1, 5}), access().parameterList().getLockedIndices());
     EXPECT_NEAR (37.0, access().intensityDragger().value, 1.0e-4);
     EXPECT_FLOAT_EQ (0.37f, processor.mutationEngine.intensity);
-    EXPECT_EQ (0xff506070u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff506070u, windowLook().customColour.getARGB());
     EXPECT_EQ (juce::String ("Preset: Round Trip  [" + access().pluginName() + "]"), access().statusLabel().getText());
     EXPECT_EQ (0, numberOfCallOuts());
     EXPECT_EQ (nullptr, access().outsideClickMonitor());

@@ -23,7 +23,7 @@ TEST_F (MainWindowTest, FreshWindowShowsTheStartState)
     EXPECT_TRUE (a.intensityDragger().isEnabled());
     EXPECT_EQ (3.0, a.intensityDragger().value);
     EXPECT_FLOAT_EQ (0.03f, processor.mutationEngine.intensity);
-    EXPECT_EQ (0xff2a1742u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff2a1742u, windowLook().customColour.getARGB());
     EXPECT_EQ (nullptr, a.hostedEditor());
     EXPECT_EQ (960, window().designWidth);
     EXPECT_EQ (540, window().designHeight);
@@ -155,7 +155,7 @@ TEST_F (MainWindowTest, ReopenedWindowTakesOverTheHostedPluginAndItsValues)
     EXPECT_NEAR (42.0, a.intensityDragger().value, 1.0e-4);
     EXPECT_FLOAT_EQ (0.42f, processor.mutationEngine.intensity);
     EXPECT_EQ ((std::set<int>{1, 3}), a.parameterList().getLockedIndices());
-    EXPECT_EQ (0xff104060u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff104060u, windowLook().customColour.getARGB());
     EXPECT_EQ ("Loaded: " + processor.pluginHost.instance->getName(), a.statusLabel().getText());
     EXPECT_TRUE (a.mutateDice().isEnabled());
     EXPECT_TRUE (a.saveNewButton().isEnabled());
@@ -186,7 +186,7 @@ TEST_F (MainWindowTest, WindowOpenedAfterARestoreShowsTheRestoredState)
     EXPECT_NEAR (25.0, a.intensityDragger().value, 1.0e-4);
     EXPECT_FLOAT_EQ (0.25f, processor.mutationEngine.intensity);
     EXPECT_EQ ((std::set<int>{2}), a.parameterList().getLockedIndices());
-    EXPECT_EQ (0xff305020u, getMonoLF().customColour.getARGB());
+    EXPECT_EQ (0xff305020u, windowLook().customColour.getARGB());
     EXPECT_NE (nullptr, a.hostedEditor());
 }
 

@@ -74,7 +74,6 @@ protected:
     {
         editor.reset();
         KorvaneEditor::primaryUserArea = defaultUserArea;
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     bool hostInstrument()
@@ -124,6 +123,7 @@ protected:
     }
 
     MainComponent& window() { return *editor->content; }
+    MonoLookAndFeel& windowLook() { return window().getWindowLook(); }
     MainComponentTestAccess access() { return MainComponentTestAccess (window()); }
 
     static juce::MemoryBlock save (KorvaneProcessor& p)

@@ -60,7 +60,7 @@ protected:
 
     void openDialog()
     {
-        auto panel = std::make_unique<SettingsPanel>();
+        auto panel = std::make_unique<SettingsPanel> (testLook());
         panelSeen = panel.get();
         owner->dialog = PreferencesDialog::open (std::move (panel), *owner, owner->watcher);
         ASSERT_NE (nullptr, owner->dialog.getComponent());
@@ -87,8 +87,8 @@ protected:
 
 TEST_F (PreferencesDialogTest, OpensAlwaysOnTopWithOneSettingsTabInTheWindowColour)
 {
-    getMonoLF().customColour = juce::Colour (0xff305070);
-    getMonoLF().applyScheme();
+    testLook().customColour = juce::Colour (0xff305070);
+    testLook().applyScheme();
     openDialog();
     auto& dialog = *owner->dialog;
 
@@ -112,7 +112,7 @@ TEST_F (PreferencesDialogTest, OpensAlwaysOnTopWithOneSettingsTabInTheWindowColo
     // The tab strip and the page keep a look and feel of their own, in the start-up theme.
     auto* tabLF = dynamic_cast<PrefsTabLookAndFeel*> (&panelSeen->getLookAndFeel());
     ASSERT_NE (nullptr, tabLF);
-    EXPECT_NE (static_cast<MonoLookAndFeel*> (tabLF), &getMonoLF());
+    EXPECT_NE (static_cast<MonoLookAndFeel*> (tabLF), &testLook());
     EXPECT_EQ (juce::Colour (0xff2a1742), tabLF->customColour);
 
     auto* tabButton = tabs->getTabbedButtonBar().getTabButton (0);

@@ -1,8 +1,8 @@
 #include "support/MessageLoop.h"
-#include "widgets/ColourHexText.h"
 #include "ui/DesktopWindows.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/ColourHexText.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,8 @@ protected:
     void SetUp() override
     {
         MonoLookAndFeelTest::SetUp();
-        panel = std::make_unique<SettingsPanel>();
-        panel->onThemeChanged = [this] (MonoLookAndFeel::ThemeMode mode, juce::Colour colour)
-        {
-            EXPECT_EQ (MonoLookAndFeel::ThemeMode::Custom, mode);
-            reported.push_back (colour.getARGB());
-        };
+        panel = std::make_unique<SettingsPanel> (testLook());
+        panel->onThemeChanged = [this] (juce::Colour colour) { reported.push_back (colour.getARGB()); };
         panel->setTopLeftPosition (60, 60);
         panel->addToDesktop (0);
         panel->setVisible (true);
@@ -114,8 +110,8 @@ juce::ColourSelector* selectorIn (juce::CallOutBox& box)
 TEST_F (SettingsPanelTest, StartsFromTheSharedColourAndShowsItsHexText)
 {
     panel.reset();
-    getMonoLF().customColour = juce::Colour (0xff10a0c0);
-    panel = std::make_unique<SettingsPanel>();
+    testLook().customColour = juce::Colour (0xff10a0c0);
+    panel = std::make_unique<SettingsPanel> (testLook());
 
     EXPECT_EQ (0xff10a0c0u, access().currentColour().getARGB());
     EXPECT_EQ (juce::String ("#10A0C0"), access().hexEditor().getText());
@@ -331,8 +327,8 @@ TEST_F (SettingsPanelTest, SelectorOutlivingThePanelReachesNothing)
 //==============================================================================
 TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColourAndTheSwatchShowsItsOwn)
 {
-    getMonoLF().customColour = juce::Colour (0xff204060);
-    getMonoLF().applyScheme();
+    testLook().customColour = juce::Colour (0xff204060);
+    testLook().applyScheme();
 
     constexpr float scale = 4.0f;
     const auto image = snapshot (*panel, scale);
@@ -351,7 +347,7 @@ TEST_F (SettingsPanelTest, BackgroundAndPipetteFollowTheSharedColourAndTheSwatch
     // The pipette's body at rest, inside its rim, below the glyph's tip.
     const auto pipette = access().pipetteButton().getBounds().toFloat();
     const auto body = at ({pipette.getRight() - 4.0f, pipette.getBottom() - 4.0f});
-    const auto expectedBody = getMonoLF().getAppSurface().darker (0.04f);
+    const auto expectedBody = testLook().getAppSurface().darker (0.04f);
     EXPECT_NEAR (expectedBody.getRed(), body.getRed(), 8) << body.toString();
     EXPECT_NEAR (expectedBody.getGreen(), body.getGreen(), 8) << body.toString();
     EXPECT_NEAR (expectedBody.getBlue(), body.getBlue(), 8) << body.toString();

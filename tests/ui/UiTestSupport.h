@@ -27,15 +27,22 @@ struct ManualClock
     }
 };
 
-/** Makes the shared look and feel JUCE's default, as the main window does, so that fonts named
-    "Inter" resolve to the embedded faces; restores the default theme afterwards. */
+/** The look the toolkit's tests draw with, standing in for the look of an instance's windows. */
+inline MonoLookAndFeel& testLook()
+{
+    static MonoLookAndFeel look;
+    return look;
+}
+
+/** Makes the test look JUCE's default, so that components outside any window draw with it and
+    fonts named "Inter" resolve to the embedded faces; restores the default theme afterwards. */
 class MonoLookAndFeelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         resetTheme();
-        juce::LookAndFeel::setDefaultLookAndFeel (&getMonoLF());
+        juce::LookAndFeel::setDefaultLookAndFeel (&testLook());
         juce::Typeface::clearTypefaceCache();
     }
 
@@ -48,8 +55,7 @@ protected:
 
     static void resetTheme()
     {
-        auto& lf = getMonoLF();
-        lf.themeMode = MonoLookAndFeel::ThemeMode::Custom;
+        auto& lf = testLook();
         lf.customColour = juce::Colour (0xff2a1742);
         lf.applyScheme();
     }
@@ -97,7 +103,7 @@ protected:
         const auto h = juce::roundToInt ((float) component.getHeight() * scale);
         juce::Image image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
         juce::Graphics g (image);
-        g.fillAll (getMonoLF().getWindowColour());
+        g.fillAll (testLook().getWindowColour());
         g.addTransform (juce::AffineTransform::scale (scale));
         component.paintEntireComponent (g, true);
         return image;

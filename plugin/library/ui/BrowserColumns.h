@@ -30,7 +30,7 @@ inline int developerX (int width)
 
 inline juce::Font font (float height, bool bold)
 {
-    auto options = juce::FontOptions (getMonoLF().fontName, height, juce::Font::plain);
+    auto options = juce::FontOptions (MonoLookAndFeel::fontName, height, juce::Font::plain);
     return juce::Font (bold ? options.withStyle ("Bold") : options);
 }
 } // namespace BrowserColumns

@@ -11,5 +11,5 @@ EnableToggleButton::EnableToggleButton()
 void EnableToggleButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto enabled = getToggleState();
-    paintPillSwitch (g, getLocalBounds(), !enabled, enabled ? "Enabled" : "Disabled", getMonoLF());
+    paintPillSwitch (g, getLocalBounds(), !enabled, enabled ? "Enabled" : "Disabled", MonoLookAndFeel::of (*this));
 }

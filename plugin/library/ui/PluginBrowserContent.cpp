@@ -94,7 +94,7 @@ PluginBrowserContent::~PluginBrowserContent()
 
 void PluginBrowserContent::paint (juce::Graphics& g)
 {
-    g.fillAll (getMonoLF().getWindowColour().darker (0.04f));
+    g.fillAll (MonoLookAndFeel::of (*this).getWindowColour().darker (0.04f));
 }
 
 void PluginBrowserContent::resized()

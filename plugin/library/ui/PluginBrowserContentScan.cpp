@@ -42,7 +42,8 @@ void PluginBrowserContent::runScan()
                                  .withMessage ("Korvane needs to scan your plugin folders for VST3 and AU plugins.\n\n"
                                                "This is a one-time permission - Korvane will remember your choice.")
                                  .withButton ("Allow & Scan")
-                                 .withButton ("Cancel");
+                                 .withButton ("Cancel")
+                                 .withAssociatedComponent (this);
 
         juce::AlertWindow::showAsync (options,
                                       [self = juce::Component::SafePointer<PluginBrowserContent> (this)] (int result)
@@ -123,6 +124,6 @@ void PluginBrowserContent::finishScan()
     // With no callback JUCE would run this box in a modal loop of its own, inside this timer
     // callback; an empty one keeps it asynchronous.
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Scan Complete",
-                                            scanCompletionMessage (database.lastScanStats), {}, nullptr,
+                                            scanCompletionMessage (database.lastScanStats), {}, this,
                                             juce::ModalCallbackFunction::create ([] (int) {}));
 }

@@ -42,7 +42,7 @@ void PluginRowComponent::paint (juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
     const float a = toggle.getToggleState() ? 1.0f : 0.35f;
-    const auto window = getMonoLF().getWindowColour();
+    const auto window = MonoLookAndFeel::of (*this).getWindowColour();
 
     if (selected)
         g.fillAll (window.contrasting (0.15f));
