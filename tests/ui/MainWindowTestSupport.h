@@ -47,6 +47,7 @@ public:
     void* outsideClickMonitor() const { return window.outsideClickMonitor; }
     void loadPreset (const PresetManager::Preset& preset) { window.onPresetLoaded (preset); }
     PluginBrowserWindow* browserWindow() { return window.browserWindow.get(); }
+    InstanceTooltipWindow& tooltipWindow() { return window.tooltipWindow; }
     void loadRandomPlugin() { window.loadRandomPlugin(); }
 
     /** Shows the given editor as the hosted one, as showPluginEditor does with the editor of a

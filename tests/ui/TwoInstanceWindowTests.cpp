@@ -232,5 +232,38 @@ TEST_P (TwoInstances, EachInstancesBrowserQuestionAndPresetsUseItsOwnLook)
     }
 }
 
+TEST_P (TwoInstances, EachInstancesTooltipsShowOnlyTheTipsOfItsOwnWindows)
+{
+    // JUCE shows tips only while the program has the focus; a bare X server gives it to no one.
+    ASSERT_TRUE (runMessageLoopUntil (
+        [this]
+        {
+            a.editor->toFront (true);
+            return juce::Process::isForegroundProcess();
+        }));
+
+    auto* browserA = openBrowser (a);
+    ASSERT_NE (nullptr, browserA);
+    BrowserTest::pressAlertButton (*BrowserTest::waitForAlert ("Allow Plugin Scan"), "Cancel");
+
+    auto& tipsA = a.access().tooltipWindow();
+    auto& tipsB = b.access().tooltipWindow();
+    EXPECT_EQ (&a.look(), &tipsA.getLookAndFeel());
+    EXPECT_EQ (&b.look(), &tipsB.getLookAndFeel());
+
+    auto& buttonA = a.access().settingsButton();
+    auto& buttonB = b.access().settingsButton();
+    auto& browserToggleA = browserA->content->vst3Toggle;
+    EXPECT_EQ (juce::String ("Preferences"), tipsA.getTipFor (buttonA));
+    EXPECT_EQ (browserToggleA.getTooltip(), tipsA.getTipFor (browserToggleA));
+    EXPECT_EQ (juce::String(), tipsA.getTipFor (buttonB));
+
+    EXPECT_EQ (juce::String ("Preferences"), tipsB.getTipFor (buttonB));
+    EXPECT_EQ (juce::String(), tipsB.getTipFor (buttonA));
+    EXPECT_EQ (juce::String(), tipsB.getTipFor (browserToggleA));
+
+    browserA->closeButtonPressed();
+}
+
 INSTANTIATE_TEST_SUITE_P (Windows, TwoInstances, ::testing::Values (&Edition::current()),
                           [] (const auto& info) { return std::string (info.param->presetFolder); });
