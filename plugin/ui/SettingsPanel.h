@@ -12,8 +12,11 @@
 
 /** The page of the Preferences dialog's "SETTINGS" tab: the window colour, set by a swatch that
     opens a colour selector, a hexadecimal field, Paste, the screen pipette and Reset. Every
-    change applies at once through onThemeChanged; there is no OK or Cancel. */
-class SettingsPanel : public juce::Component
+    change applies at once through onThemeChanged; there is no OK or Cancel.
+
+    The hexadecimal field applies its text on Return and when it loses the focus; Escape leaves
+    it the same way and then goes on to the window around the panel, which may close on it. */
+class SettingsPanel : public juce::Component, private juce::KeyListener
 {
 public:
     /** Forwards the colour selector's changes to the panel. */
@@ -52,6 +55,9 @@ private:
 
     void pasteFromClipboard();
     void forgetColourSelector();
+
+    // juce::KeyListener, on the hexadecimal field.
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
     SettingsPanelContent content;
     juce::Viewport viewport;
