@@ -45,6 +45,7 @@ bool NativeEditorScaler::showsNativeWindow (const juce::Component& editorToCheck
 
 void NativeEditorScaler::fit()
 {
+#if JUCE_LINUX || JUCE_BSD
     if (editor == nullptr || !editorIsNative)
         return;
 
@@ -67,7 +68,6 @@ void NativeEditorScaler::fit()
             editor->setBounds (placed);
     }
 
-#if JUCE_LINUX || JUCE_BSD
     // The embedded window follows its component's own moves only, not a transform or a move
     // of a parent. It takes the editor's place exactly: a plug-in's own rounding of its size at
     // a scale would otherwise reach a pixel or two beyond the area.

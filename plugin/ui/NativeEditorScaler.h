@@ -12,7 +12,11 @@
     draws itself (the generic editor) follows the transforms as it is and is left alone.
 
     Watches the window content it is given and every parent of it for moves, resizes and
-    transforms. Message thread only. */
+    transforms. Message thread only.
+
+    Only where the views are embedded X windows: an Audio Unit view on macOS takes a scale as
+    a transform of its own, which would undo the layout's, so there the views stay as JUCE
+    places them. */
 class NativeEditorScaler : private juce::ComponentListener
 {
 public:
