@@ -5,6 +5,7 @@
 #include "params/ParameterLockList.h"
 #include "presets/PresetManager.h"
 #include "ui/InstanceTooltipWindow.h"
+#include "ui/NativeEditorScaler.h"
 #include "ui/PrefsMouseWatcher.h"
 #include "widgets/CogwheelButton.h"
 #include "widgets/DiceButton.h"
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> hostedEditor;
     int editorWidth = 0;
     int editorHeight = 0;
+    NativeEditorScaler editorScaler{*this};
+    bool addingEditor = false;
 
 public:
     int designWidth = 960;

@@ -32,6 +32,11 @@ void MainComponent::childBoundsChanged (juce::Component* child)
     if (hostedEditor == nullptr || child != hostedEditor.get())
         return;
 
+    // A native editor resizes itself as it joins the window and as it answers a scale it is
+    // told; neither is a size of its own.
+    if (addingEditor || editorScaler.isTellingScale())
+        return;
+
     if (child->getWidth() == editorWidth && child->getHeight() == editorHeight)
         return;
 
@@ -140,6 +145,8 @@ void MainComponent::resized()
             hostedEditor->setTransform (
                 juce::AffineTransform::scale (f, f, (float) editorArea.getX(), (float) editorArea.getY()));
         }
+
+        editorScaler.fit();
     }
 }
 

@@ -109,9 +109,22 @@ void MainComponent::showPluginEditor()
     if (hostedEditor == nullptr)
         return;
 
-    addAndMakeVisible (*hostedEditor);
-    editorWidth = hostedEditor->getWidth();
-    editorHeight = hostedEditor->getHeight();
+    // Its own size, read before it joins the window: a native editor sizes itself through the
+    // window's transforms as it is added, before it has been told the scale they make.
+    const int ownWidth = hostedEditor->getWidth();
+    const int ownHeight = hostedEditor->getHeight();
+    // Every editor a hosted instance makes itself shows a native view; only the generic one
+    // is drawn by JUCE.
+    editorScaler.setEditor (hostedEditor.get(),
+                            dynamic_cast<juce::GenericAudioProcessorEditor*> (hostedEditor.get()) == nullptr);
+
+    {
+        const juce::ScopedValueSetter<bool> adding (addingEditor, true);
+        addAndMakeVisible (*hostedEditor);
+    }
+
+    editorWidth = ownWidth;
+    editorHeight = ownHeight;
     updateDesignSize();
 
     // Also when the design size stayed the same: the new editor has to be placed and scaled.
@@ -120,6 +133,8 @@ void MainComponent::showPluginEditor()
 
 void MainComponent::removePluginEditor()
 {
+    editorScaler.setEditor (nullptr, false);
+
     if (hostedEditor != nullptr)
     {
         removeChildComponent (hostedEditor.get());

@@ -29,6 +29,9 @@ SettingsPanel::SettingsPanel (MonoLookAndFeel& windowLookToUse)
     hexEditor.setText (ColourHexText::fromColour (currentColour), false);
     hexEditor.onReturnKey = [this] { applyHexInput(); };
     hexEditor.onFocusLost = [this] { applyHexInput(); };
+    // The field would keep Escape to itself; the dialog around the panel closes on it.
+    hexEditor.setEscapeAndReturnKeysConsumed (false);
+    hexEditor.addKeyListener (this);
     content.addAndMakeVisible (hexEditor);
 
     pasteButton.setTooltip ("Paste hex color from clipboard and apply immediately");
@@ -65,6 +68,7 @@ SettingsPanel::SettingsPanel (MonoLookAndFeel& windowLookToUse)
 
 SettingsPanel::~SettingsPanel()
 {
+    hexEditor.removeKeyListener (this);
     forgetColourSelector();
 }
 
@@ -115,6 +119,16 @@ void SettingsPanel::applyHexInput()
         applyColor (*colour);
     else
         hexEditor.setText (ColourHexText::fromColour (currentColour), false);
+}
+
+bool SettingsPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Now, not on the field's posted escape message: the window that takes the key next may
+    // close and delete the panel before any posted message arrives.
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+        applyHexInput();
+
+    return false;
 }
 
 void SettingsPanel::pasteFromClipboard()

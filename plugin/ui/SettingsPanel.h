@@ -14,8 +14,11 @@
     opens a colour selector, a hexadecimal field, Paste, the screen pipette and Reset. Every
     change applies at once through onThemeChanged; there is no OK or Cancel. The panel starts
     from, paints and opens its selector in the look of its instance's windows, which must outlive
-    it; the dialog's tabs draw its controls in a look of their own. */
-class SettingsPanel : public juce::Component
+    it; the dialog's tabs draw its controls in a look of their own.
+
+    The hexadecimal field applies its text on Return and when it loses the focus; Escape leaves
+    it the same way and then goes on to the window around the panel, which may close on it. */
+class SettingsPanel : public juce::Component, private juce::KeyListener
 {
 public:
     /** Forwards the colour selector's changes to the panel. */
@@ -56,6 +59,10 @@ private:
     void forgetColourSelector();
 
     MonoLookAndFeel& windowLook;
+
+    // juce::KeyListener, on the hexadecimal field.
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
     SettingsPanelContent content;
     juce::Viewport viewport;
     juce::Label colourLabel;

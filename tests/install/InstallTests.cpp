@@ -2,6 +2,9 @@
 // a second install over the first, and the installed bundles found, loaded and scanned the way
 // a host and the library do.
 
+#include "presets/PresetManager.h"
+#include "support/TestPaths.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -99,8 +102,8 @@ TEST_F (InstallTest, PutsBothBundlesWithScannerAndPresetsInTheVst3FolderAndThePr
 {
     ASSERT_TRUE (install());
 
+    // The source tree may ship no factory set at all: then each bundle has an empty folder.
     const auto shippedPresets = filesBelow (juce::File (KORVANE_SHIPPED_PRESETS));
-    ASSERT_FALSE (shippedPresets.isEmpty());
 
     for (const auto& edition : kEditions)
     {
@@ -113,6 +116,7 @@ TEST_F (InstallTest, PutsBothBundlesWithScannerAndPresetsInTheVst3FolderAndThePr
         EXPECT_EQ (libraries[0].getFileName(), juce::String (edition.name) + ".so");
         EXPECT_TRUE (libraries[0].getParentDirectory().getFileName().endsWith ("-linux"));
         EXPECT_TRUE (isExecutableFile (resourcesOf (installed).getChildFile ("KorvaneScanner")));
+        EXPECT_TRUE (resourcesOf (installed).getChildFile ("Presets").isDirectory());
         EXPECT_EQ (filesBelow (resourcesOf (installed).getChildFile ("Presets")), shippedPresets);
 
         EXPECT_TRUE (isExecutableFile (binFolder().getChildFile (edition.name)));
@@ -211,6 +215,51 @@ TEST_F (InstallTest, AHostFindsAndLoadsEachInstalledBundleAndItsOwnScannerDescri
         EXPECT_EQ (described.fileOrIdentifier, path);
         EXPECT_EQ (described.isInstrument, edition.isInstrument);
         EXPECT_EQ (described.uniqueId, types[0]->uniqueId);
+    }
+}
+TEST_F (InstallTest, FirstOpeningInstallsNoPresetThatNamesATestPlugin)
+{
+    ASSERT_TRUE (install ("vst3"));
+
+    // The plug-ins the tests build, which no user has: a preset for one of them cannot load.
+    juce::StringArray testPlugins;
+
+    for (const auto& testBundle :
+         TestPaths::pluginFolder().findChildFiles (juce::File::findDirectories, false, "*.vst3"))
+        testPlugins.add (testBundle.getFileNameWithoutExtension());
+
+    ASSERT_TRUE (testPlugins.contains ("KorvaneTestInstrument")) << TestPaths::pluginFolder().getFullPathName();
+
+    for (const auto& edition : kEditions)
+    {
+        SCOPED_TRACE (edition.name);
+        const auto factorySet = resourcesOf (bundle (edition)).getChildFile ("Presets");
+
+        for (const auto& file : factorySet.findChildFiles (juce::File::findFiles, true, "*"))
+            for (const auto& testPlugin : testPlugins)
+                EXPECT_FALSE (file.loadFileAsString().contains (testPlugin)) << file.getFullPathName();
+
+        // The first opening of the installed bundle, on a home that never had a preset.
+        const auto product = PresetManager::getProductFolder();
+        ASSERT_TRUE (product.getFullPathName().startsWith ("/tmp/korvane-test-home"));
+        product.deleteRecursively();
+
+        PresetManager store (factorySet);
+        EXPECT_TRUE (store.getPresetsRoot().getChildFile (".factory_installed_v6").existsAsFile())
+            << "the factory set was installed, empty or not";
+
+        for (const auto& developer : store.getCategories())
+        {
+            for (const auto& name : store.getPresetsInCategory (developer))
+            {
+                PresetManager::Preset preset;
+                EXPECT_TRUE (store.loadPreset (developer, name, preset)) << developer << "/" << name;
+                EXPECT_FALSE (testPlugins.contains (juce::File (preset.pluginPath).getFileNameWithoutExtension()))
+                    << developer << "/" << name << " names " << preset.pluginPath;
+            }
+        }
+
+        product.deleteRecursively();
     }
 }
 } // namespace

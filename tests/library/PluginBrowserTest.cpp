@@ -267,6 +267,86 @@ TEST_F (PluginBrowser, HeaderClicksCycleTheSortAndSaveIt)
     EXPECT_EQ (shownNames(), juce::StringArray ("Zeta", "Mid", "alpha"));
 }
 
+struct SelectionCase
+{
+    const char* name;
+    void (*act) (PluginBrowserContent&);
+    const char* loaded; // what Load hands over afterwards; nullptr: nothing is selected
+};
+
+void PrintTo (const SelectionCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class BrowserSelection : public BrowserWindowTest, public ::testing::WithParamInterface<SelectionCase>
+{
+};
+
+void clickHeaderAt (PluginBrowserContent& browser, int xFromRight)
+{
+    auto& header = browser.header;
+    header.mouseUp (mouseEventAt (header, {(float) (header.getWidth() - xFromRight), 11.0f}));
+}
+
+void typeSearch (PluginBrowserContent& browser, const juce::String& text)
+{
+    browser.searchBox.grabKeyboardFocus();
+    browser.searchBox.insertTextAtCaret (text);
+}
+
+TEST_P (BrowserSelection, FollowsItsPluginToItsNewRow)
+{
+    const auto& expected = GetParam();
+    addKnown (makeDescription ("Zeta", "/p/1.vst3", true, {}, "Alpha Co"));
+    addKnown (makeDescription ("alpha", "/p/2.vst3", true, {}, "Zed Inc"));
+    addKnown (makeDescription ("Mid", "/p/3.vst3", true, {}, "alpha co"));
+    addKnown (makeDescription ("Omega", "/p/4.vst3", true, {}, "Other Lab"));
+    openBrowser();
+    ASSERT_EQ (shownNames(), juce::StringArray ("alpha", "Mid", "Omega", "Zeta"));
+    selectRows ({1});
+
+    expected.act (*content);
+    pump (30);
+
+    const auto selected = content->listBox.getSelectedRows();
+
+    if (expected.loaded == nullptr)
+    {
+        EXPECT_TRUE (selected.isEmpty()) << "the plug-in left the list and its selection with it";
+
+        // Nor does it come back when the plug-in shows again.
+        content->searchBox.clear();
+        content->rebuildFiltered();
+        EXPECT_TRUE (content->listBox.getSelectedRows().isEmpty());
+
+        content->loadButton.triggerClick();
+        pump (100);
+        EXPECT_TRUE (chosen.empty());
+        return;
+    }
+
+    ASSERT_EQ (selected.size(), 1);
+    EXPECT_EQ (content->filtered[(size_t) selected[0]].name, expected.loaded) << "row " << selected[0];
+
+    content->loadButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return !chosen.empty(); }));
+    EXPECT_EQ (chosen[0].description.name, expected.loaded);
+    EXPECT_EQ (chosen[0].description.fileOrIdentifier, "/p/3.vst3");
+}
+
+// Each case moves "Mid" off row 1 or out of the list, and leaves another plug-in on row 1 or
+// no row 1 at all.
+const SelectionCase kSelectionCases[] = {
+    {"SortByDeveloper", [] (PluginBrowserContent& b) { clickHeaderAt (b, 312); }, "Mid"},
+    {"ReversedByName", [] (PluginBrowserContent& b) { clickHeaderAt (b, b.header.getWidth() - 10); }, "Mid"},
+    {"SearchThatKeepsIt", [] (PluginBrowserContent& b) { typeSearch (b, "alpha co"); }, "Mid"},
+    {"SearchThatFiltersItOut", [] (PluginBrowserContent& b) { typeSearch (b, "e"); }, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P (Cases, BrowserSelection, ::testing::ValuesIn (kSelectionCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 struct LoadCase
 {
     const char* name;

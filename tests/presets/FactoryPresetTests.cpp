@@ -26,7 +26,7 @@ const LayoutCase kLayouts[] = {
 };
 
 using FactoryLocation = PresetStoreFixture;
-using ShippedFactorySet = PresetStoreFixture;
+using TestFactorySet = PresetStoreFixture;
 
 TEST_F (FactoryLocation, IsTheResourcesFolderOfTheBundleTheCodeRunsIn)
 {
@@ -47,11 +47,12 @@ TEST_F (FactoryLocation, IsTheResourcesFolderOfTheBundleTheCodeRunsIn)
     }
 }
 
-/** The factory set as the build ships it: the source tree's developer folders and presets. */
-juce::StringArray shippedPresets()
+/** The tests' own factory set, as the build puts it beside this program: its developer folders
+    and presets. */
+juce::StringArray testSetPresets()
 {
     juce::StringArray entries;
-    const juce::File source (KORVANE_SHIPPED_PRESETS);
+    const juce::File source (KORVANE_TEST_FACTORY_PRESETS);
 
     for (const auto& developer : source.findChildFiles (juce::File::findDirectories, false, "*"))
         for (const auto& preset : developer.findChildFiles (juce::File::findFiles, false, "*.xml"))
@@ -61,15 +62,15 @@ juce::StringArray shippedPresets()
     return entries;
 }
 
-TEST_F (ShippedFactorySet, IsInstalledFromBesideTheProgram)
+TEST_F (TestFactorySet, IsInstalledFromBesideTheProgram)
 {
     // The build gives this test program a Contents/Resources/Presets folder beside it, the
     // layout of a standalone program outside a bundle.
     ASSERT_TRUE (PresetManager::findFactoryPresetFolder().isDirectory())
         << PresetManager::findFactoryPresetFolder().getFullPathName();
 
-    const auto shipped = shippedPresets();
-    ASSERT_FALSE (shipped.isEmpty());
+    const auto expected = testSetPresets();
+    ASSERT_FALSE (expected.isEmpty());
 
     PresetManager store;
     juce::StringArray installed;
@@ -78,7 +79,7 @@ TEST_F (ShippedFactorySet, IsInstalledFromBesideTheProgram)
         for (const auto& name : store.getPresetsInCategory (developer))
             installed.add (developer + "/" + name);
 
-    EXPECT_EQ (installed, shipped);
+    EXPECT_EQ (installed, expected);
     EXPECT_TRUE (presetsRoot().getChildFile (".factory_installed_v6").existsAsFile());
 }
 
@@ -106,7 +107,7 @@ std::unique_ptr<juce::AudioPluginInstance> createTestInstrument (juce::String& e
     return format.createInstanceFromDescription (*types.getFirst(), 44100.0, 512, error);
 }
 
-TEST_F (ShippedFactorySet, FitsTheTestInstrument)
+TEST_F (TestFactorySet, FitsTheTestInstrument)
 {
     juce::String error;
     auto instrument = createTestInstrument (error);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace
 {
 /** Stands for the main window: a plain window that owns the dialog's watcher slot. */
@@ -183,6 +186,85 @@ INSTANTIATE_TEST_SUITE_P (PreferencesDialog, ClosingPaths,
                               }
                               return std::string();
                           });
+
+//==============================================================================
+struct EscapeCase
+{
+    const char* name;
+    const char* typed;
+    std::optional<juce::uint32> applied; // none: the field drops its text and the colour stays
+};
+
+void PrintTo (const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EscapeAfterTyping : public PreferencesDialogTest, public ::testing::WithParamInterface<EscapeCase>
+{
+protected:
+    juce::TextEditor* hexField()
+    {
+        for (auto* c : panelSeen->getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (c))
+                for (auto* control : viewport->getViewedComponent()->getChildren())
+                    if (auto* field = dynamic_cast<juce::TextEditor*> (control))
+                        return field;
+        return nullptr;
+    }
+};
+
+TEST_P (EscapeAfterTyping, ClosesTheDialogOnceTheHexFieldFollowedItsRule)
+{
+    const auto& c = GetParam();
+    const auto colourBefore = testLook().customColour;
+    openDialog();
+
+    std::vector<juce::uint32> reported;
+    panelSeen->onThemeChanged = [&reported] (juce::Colour colour)
+    { reported.push_back (colour.getARGB()); };
+
+    owner->dialog->toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->dialog->isActiveWindow(); }));
+    auto* field = hexField();
+    ASSERT_NE (nullptr, field);
+
+    input.click (screenCentreOf (*field));
+    ASSERT_TRUE (runMessageLoopUntil ([field] { return field->hasKeyboardFocus (false); }));
+
+    // Select the shown text and type over it, as a user would.
+    constexpr unsigned long controlKey = 0xffe3;
+    input.keyDown (controlKey);
+    input.tap ('a');
+    input.keyUp (controlKey);
+    ASSERT_TRUE (runMessageLoopUntil ([field] { return field->getHighlightedRegion().getLength() == 7; }));
+
+    for (const auto* key = c.typed; *key != 0; ++key)
+        input.tap ((unsigned long) *key);
+
+    ASSERT_TRUE (runMessageLoopUntil ([field, &c] { return field->getText() == c.typed; }));
+    ASSERT_TRUE (reported.empty()) << "typing alone applies nothing";
+
+    input.tap (FakeInput::escapeKey);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return dialogGone(); }));
+
+    // Leaving the field may report the colour it shows once more; never another one.
+    if (c.applied)
+    {
+        EXPECT_FALSE (reported.empty()) << "six digits are applied";
+    }
+
+    for (const auto colour : reported)
+    {
+        EXPECT_EQ (c.applied ? *c.applied : colourBefore.getARGB(), colour)
+            << "text that names no colour is dropped for the colour shown before";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (PreferencesDialog, EscapeAfterTyping,
+                          ::testing::Values (EscapeCase{"SixDigitsAreApplied", "1a2b3c", 0xff1a2b3cu},
+                                             EscapeCase{"ThreeDigitsAreDropped", "abc", std::nullopt}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PreferencesDialogTest, ClicksInsideTheDialogKeepItOpen)
 {

@@ -141,6 +141,14 @@ void PluginBrowserContent::backgroundClicked (const juce::MouseEvent&) {}
 
 void PluginBrowserContent::rebuildFiltered()
 {
+    // The selection names plug-ins, not row numbers: it follows them to their new rows.
+    std::vector<juce::String> selectedTypes;
+    const auto selection = listBox.getSelectedRows();
+
+    for (int i = 0; i < selection.size(); ++i)
+        if (const int row = selection[i]; row >= 0 && row < (int) filtered.size())
+            selectedTypes.push_back (filtered[(size_t) row].createIdentifierString());
+
     filtered.clear();
     const auto query = searchBox.getText().trim().toLowerCase();
     const bool wantInstruments = Edition::current().hostsInstruments;
@@ -185,7 +193,15 @@ void PluginBrowserContent::rebuildFiltered()
     const auto count = (int) filtered.size();
     countLabel.setText (juce::String (count) + (count == 1 ? " plugin" : " plugins"), juce::dontSendNotification);
 
+    juce::SparseSet<int> rowsToSelect;
+
+    for (size_t row = 0; row < filtered.size() && !selectedTypes.empty(); ++row)
+        if (std::find (selectedTypes.begin(), selectedTypes.end(), filtered[row].createIdentifierString()) !=
+            selectedTypes.end())
+            rowsToSelect.addRange ({(int) row, (int) row + 1});
+
     listBox.updateContent();
+    listBox.setSelectedRows (rowsToSelect, juce::dontSendNotification);
     listBox.repaint();
 }
 
