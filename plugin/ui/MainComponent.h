@@ -4,13 +4,13 @@
 #include "library/ui/PluginBrowserWindow.h"
 #include "params/ParameterLockList.h"
 #include "presets/PresetManager.h"
+#include "ui/PrefsDialogCloser.h"
+#include "ui/PrefsMouseWatcher.h"
 #include "widgets/CogwheelButton.h"
 #include "widgets/DiceButton.h"
 #include "widgets/IntensityDragger.h"
 #include "widgets/MonoLookAndFeel.h"
 #include "widgets/OverwriteBtn.h"
-#include "ui/PrefsDialogCloser.h"
-#include "ui/PrefsMouseWatcher.h"
 #include "widgets/RedoBtn.h"
 #include "widgets/SaveNewBtn.h"
 #include "widgets/TextDiceButton.h"
@@ -31,7 +31,8 @@ class PluginHost;
 /** The whole user interface of the plug-in: a header row of controls, the hosted plug-in's
     editor on the left, and the preset row, the grouped parameter list and the wordmarks on the
     right. Built at every opening of the editor; the processor, the hosted plug-in and the
-    mutation engine outlive it, and it reads and writes their public members directly.
+    mutation engine outlive it. Every value a save writes goes to the processor as it changes,
+    and the hosted plug-in is replaced, read and given a state through the processor.
 
     Its sources are split by concern: construction and controls (MainComponent.cpp), layout and
     drawing (MainComponentLayout.cpp), plug-in loading (MainComponentLoading.cpp), mutation
@@ -81,9 +82,6 @@ public:
     /** Sets the shared look and feel to the default window colour and repaints every child. */
     void applyDefaultTheme();
 
-    /** Window values into the engine and the processor, before a save. Message thread. */
-    void commitPersistentState();
-
     /** Processor values into the window, after a restore. Message thread. */
     void refreshFromProcessorState();
 
@@ -99,7 +97,8 @@ public:
     /** Reports a changed design size to the editor shell. */
     void updateDesignSize();
 
-    // Views of the window's state for the processor's tests.
+    // Views of the window's state for the processor's tests; the setters change the window as
+    // the user's changes do, the processor included.
     void setIntensityPercent (double percent);
     double getIntensityPercent() const;
     void setLockedIndices (const std::vector<int>& indices);
@@ -118,6 +117,7 @@ private:
     void wireControls();
     bool processorHoldsState() const;
     void refreshParameterList();
+    void publishLocks();
     void randomizeGroup (const juce::StringArray& keywords);
 
     // Plug-in loading (MainComponentLoading.cpp).

@@ -1,5 +1,7 @@
 #include "ui/MainComponent.h"
 
+#include "engine/KorvaneProcessor.h"
+
 #include "ui/PlatformWindowFunctions.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/SettingsPanel.h"
@@ -22,8 +24,6 @@ void MainComponent::showAudioSettings()
             prefsDialog->setBackgroundColour (getMonoLF().getWindowColour());
             prefsDialog->repaint();
         }
-
-        commitPersistentState();
     };
     panel->onPickColour = [this] { pickColourFromScreenForPreferences(); };
 
@@ -36,6 +36,7 @@ void MainComponent::setThemeColour (MonoLookAndFeel::ThemeMode mode, juce::Colou
     lf.themeMode = mode;
     lf.customColour = colour;
     lf.applyScheme();
+    processor.setColour ((juce::int32) colour.getARGB());
 
     // Re-installing the look and feel sends lookAndFeelChanged through the whole window.
     setLookAndFeel (nullptr);
@@ -70,7 +71,6 @@ void MainComponent::pickColourFromScreenForPreferences()
                         return;
 
                     self->setThemeColour (MonoLookAndFeel::ThemeMode::Custom, juce::Colour (argb));
-                    self->commitPersistentState();
                 });
         });
 }
