@@ -16,8 +16,8 @@
     section swaps the audio thread's instance pointer to null, waits until the audio thread
     is out of the hosted plug-in, works on the instance, and publishes it again.
 
-    Pausing sections may come from several threads (the message thread, and a host's save,
-    prepare or release thread). They are serialised by a recursive lock that a section holds
+    Pausing sections may come from several threads (the message thread, and a host's prepare
+    or release thread, or a save thread that already holds the message manager's lock). They are serialised by a recursive lock that a section holds
     from its pause to its end, so one thread never finds the instance replaced, deleted or
     published under it by another. A nested section on the same thread publishes only when
     the outermost one ends. A section is a PausedSection object, so a hosted call that throws
@@ -27,7 +27,9 @@
     lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are
     asked for their state or prepared off the message thread; taken in the other order, a
     host thread inside a section would wait for the message thread while the message thread
-    waits to start its own section.
+    waits to start its own section. A host's save must not wait for the message thread at
+    all, so a save on another thread makes no section: it writes what the processor has
+    published.
 */
 class PluginHost
 {
