@@ -3,11 +3,14 @@
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
 #include "text/Utf8Text.h"
-#include "ui/MainComponent.h"
 
 namespace
 {
 const char* const kVst3ProgramName = "Default";
+
+// How long the hosted plug-in's parameters must rest before its state is read again: a drag in
+// its editor is read once, when it ends, not at every step.
+constexpr int kSettleMs = 250;
 } // namespace
 
 KorvaneProcessor::BusesProperties KorvaneProcessor::makeBuses()
@@ -24,9 +27,13 @@ KorvaneProcessor::KorvaneProcessor()
     : juce::AudioProcessor (makeBuses())
 {
     pluginHost.onLatencyChanged = [this] (int samples) { setLatencySamples (samples); };
+    pluginHost.onStateChanged = [this] { hostedParametersChanged(); };
 }
 
-KorvaneProcessor::~KorvaneProcessor() = default;
+KorvaneProcessor::~KorvaneProcessor()
+{
+    stopTimer();
+}
 
 const juce::String KorvaneProcessor::getName() const
 {
@@ -97,32 +104,12 @@ const juce::String KorvaneProcessor::getProgramName (int)
 void KorvaneProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
-namespace
-{
-bool describeSamePlugin (const juce::PluginDescription& a, const juce::PluginDescription& b)
-{
-    return a.createXml()->isEquivalentTo (b.createXml().get(), false);
-}
-} // namespace
-
 void KorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    std::unique_ptr<juce::MessageManagerLock> messageThreadParked;
-
-    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
-    {
-        // Every value the blob carries is written on the message thread, inside its callbacks.
-        // Parking that thread between two callbacks lets this save read them all as one
-        // consistent set, with no lock for the writers to remember. It must come before the
-        // pause: a hosted VST3 takes this same lock to hand out its state, and the message
-        // thread may be waiting for the pause in a section of its own.
-        messageThreadParked = std::make_unique<juce::MessageManagerLock>();
-    }
-    else if (activeMainComponent != nullptr)
-    {
-        activeMainComponent->commitPersistentState();
-    }
+    // Any other thread writes what was last published, without waiting for the message
+    // thread: a host may hold that thread still for as long as its save takes.
+    if (mayAskHostedPlugin())
+        publishHostedState();
 
     stateToSave().writeTo (destData);
 }
@@ -135,22 +122,33 @@ void KorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         restoreQueue.add (std::move (*restore));
 }
 
-PluginState KorvaneProcessor::stateToSave()
+bool KorvaneProcessor::mayAskHostedPlugin()
 {
+    // Hosted plug-ins take the message manager's lock to hand out their state.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread() ||
+           messageManager->currentThreadHasLockedMessageManager();
+}
+
+PluginState KorvaneProcessor::stateToSave() const
+{
+    // The pending restores are read before the published values: one that finishes meanwhile
+    // has published all it establishes before it leaves the queue, so it is in one or the other.
+    const auto pending = restoreQueue.getPending();
+
     PluginState state;
-    state.description = loadedDescription;
-    state.hasPlugin = hasLoadedDescription;
-    state.intensity = MutationEngine::limitIntensity (mutationEngine.intensity);
-    state.lockedParams = mutationEngine.lockedParams;
-    state.colour = uiColour;
-    state.width = uiWidth;
-    state.height = uiHeight;
+    bool carried = false;
+
+    {
+        const juce::ScopedLock sl (publishedLock);
+        state = published;
+        carried = hostedStateIsCarried;
+    }
+
+    state.intensity = MutationEngine::limitIntensity (state.intensity);
 
     // Restores still waiting for the message thread are about to replace these values, so a
     // save made now writes what they will establish, folded in arrival order.
-    const auto pending = restoreQueue.getPending();
-    bool hostedStateIsLive = true;
-
     for (const auto& restore : pending)
     {
         state.intensity = MutationEngine::limitIntensity (restore.intensity);
@@ -164,64 +162,32 @@ PluginState KorvaneProcessor::stateToSave()
             state.description = restore.description;
             state.hasPlugin = true;
             state.hostedState = restore.hostedState;
-            hostedStateIsLive = false;
+            carried = false;
         }
         else
         {
             state.description = {};
             state.hasPlugin = false;
+
+            // What an earlier restore carried for a plug-in it could not load goes with it;
+            // a plug-in still hosted keeps its state.
+            if (carried)
+                state.hostedState.clear();
+
+            carried = false;
         }
     }
-
-    if (hostedStateIsLive)
-        state.hostedState = readHostedState (pending.empty());
 
     return state;
 }
 
-juce::String KorvaneProcessor::readHostedState (bool mayUseUnloadedState)
-{
-    juce::MemoryBlock hostedState;
-    bool nothingHosted = true;
-
-    {
-        PluginHost::PausedSection section (pluginHost);
-        nothingHosted = pluginHost.instance == nullptr;
-
-        try
-        {
-            if (!nothingHosted)
-                pluginHost.instance->getStateInformation (hostedState);
-        }
-        catch (...)
-        {
-            hostedState.reset();
-        }
-    }
-
-    if (!hostedState.isEmpty())
-        return hostedState.toBase64Encoding();
-
-    if (mayUseUnloadedState && nothingHosted && keepsUnloadedState && hasLoadedDescription &&
-        describeSamePlugin (loadedDescription, unloadedDescription))
-        return unloadedHostedState;
-
-    return {};
-}
-
 void KorvaneProcessor::applyRestoredState (const PluginState& restore)
 {
-    mutationEngine.intensity = MutationEngine::limitIntensity (restore.intensity);
-    mutationEngine.lockedParams = restore.lockedParams;
-    uiColour = restore.colour;
-    uiWidth = restore.width;
-    uiHeight = restore.height;
+    setIntensity (restore.intensity);
+    setLockedParams (restore.lockedParams);
+    setColour (restore.colour);
+    setWindowSize (restore.width, restore.height);
     holdsWindowState = true;
-
-    // Whatever an earlier restore could not load is superseded by this one.
-    keepsUnloadedState = false;
-    unloadedDescription = {};
-    unloadedHostedState.clear();
 
     if (!restore.hasPlugin)
     {
@@ -229,28 +195,24 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
     }
     else
     {
-        // The window's hosted editor refers to the instance about to be deleted.
-        if (activeMainComponent != nullptr)
-            activeMainComponent->removePluginEditor();
-
         juce::String errorText;
-        const bool loaded = pluginHost.loadPlugin (restore.description, errorText);
-        mutationEngine.clearHistory();
 
-        // Recorded also when the load fails, so later saves keep naming the plug-in this
-        // state carried rather than whichever one was hosted before it.
-        loadedDescription = restore.description;
-        hasLoadedDescription = true;
-
-        if (loaded)
+        if (loadHostedPlugin (restore.description, errorText))
         {
-            applyHostedState (restore.hostedState);
+            juce::MemoryBlock hostedState;
+
+            if (restore.hostedState.isNotEmpty() && PluginState::decodeHostedState (restore.hostedState, hostedState))
+                applyHostedState (hostedState);
         }
         else
         {
-            keepsUnloadedState = true;
-            unloadedDescription = restore.description;
-            unloadedHostedState = restore.hostedState;
+            // Recorded also when the load fails, so later saves keep naming the plug-in this
+            // state carried, with its state, rather than whichever one was hosted before it.
+            const juce::ScopedLock sl (publishedLock);
+            published.description = restore.description;
+            published.hasPlugin = true;
+            published.hostedState = restore.hostedState;
+            hostedStateIsCarried = true;
         }
     }
 
@@ -258,36 +220,177 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
         onStateRestored();
 }
 
-void KorvaneProcessor::applyHostedState (const juce::String& text)
+//==============================================================================
+bool KorvaneProcessor::loadHostedPlugin (const juce::PluginDescription& description, juce::String& errorText)
 {
-    juce::MemoryBlock hostedState;
+    // The window's hosted editor refers to the instance about to be deleted.
+    if (onHostedPluginReplacing)
+        onHostedPluginReplacing();
 
-    if (text.isEmpty() || !PluginState::decodeHostedState (text, hostedState))
-        return;
+    const bool replacesInstance = pluginHost.instance != nullptr;
+    const bool loaded = pluginHost.loadPlugin (description, errorText);
 
+    // Snapshots point at the parameters of the instance the load has just deleted.
+    mutationEngine.clearHistory();
+
+    if (loaded)
+    {
+        {
+            const juce::ScopedLock sl (publishedLock);
+            published.description = description;
+            published.hasPlugin = true;
+            published.hostedState.clear();
+            hostedStateIsCarried = false;
+        }
+
+        publishHostedState();
+    }
+    else if (replacesInstance)
+    {
+        // The previous plug-in and its state went with its instance, and the chosen one never
+        // had a state: a save names no plug-in rather than one the user no longer has. With
+        // nothing hosted before, what a restore carried for a missing plug-in stays.
+        const juce::ScopedLock sl (publishedLock);
+        published.description = juce::PluginDescription();
+        published.hasPlugin = false;
+        published.hostedState.clear();
+        hostedStateIsCarried = false;
+    }
+
+    return loaded;
+}
+
+void KorvaneProcessor::applyHostedState (const juce::MemoryBlock& state)
+{
     // JUCE's VST3 host parses a hosted state in the framing of its own XML writer in this
     // process; framed text that is not UTF-8 is a state no plug-in can take, and the plug-in
     // keeps the state it has.
-    if (!Utf8Text::isFramedXmlWellFormed (hostedState.getData(), (int) hostedState.getSize()))
+    if (state.isEmpty() || !Utf8Text::isFramedXmlWellFormed (state.getData(), (int) state.getSize()))
         return;
 
-    {
-        PluginHost::PausedSection section (pluginHost);
+    pluginHost.applyState (state);
+    publishHostedState();
+}
 
-        try
-        {
-            if (auto* plugin = pluginHost.instance.get())
-                plugin->setStateInformation (hostedState.getData(), (int) hostedState.getSize());
-        }
-        catch (...)
-        {
-            // A plug-in that rejects its state keeps whatever it has.
-        }
+juce::MemoryBlock KorvaneProcessor::readHostedState()
+{
+    auto state = pluginHost.readState();
+
+    if (pluginHost.instance != nullptr)
+    {
+        const juce::ScopedLock sl (publishedLock);
+        published.hostedState = state.isEmpty() ? juce::String() : state.toBase64Encoding();
+        hostedStateIsCarried = false;
     }
 
-    // A plug-in's latency may follow its state (look-ahead, oversampling): the host hears
-    // whatever the plug-in reports now that the state is in.
-    pluginHost.updateLatencyFromInstance();
+    return state;
+}
+
+void KorvaneProcessor::publishHostedState()
+{
+    // With nothing hosted, what a restore carried for a plug-in it could not load stays.
+    if (pluginHost.instance != nullptr)
+        readHostedState();
+}
+
+void KorvaneProcessor::hostedParametersChanged()
+{
+    pluginHost.noteParameterChanges();
+
+    // Restarted by every change: read once the changes settle.
+    startTimer (kSettleMs);
+}
+
+void KorvaneProcessor::timerCallback()
+{
+    stopTimer();
+    publishHostedState();
+}
+
+//==============================================================================
+void KorvaneProcessor::setIntensity (float fraction)
+{
+    const auto limited = MutationEngine::limitIntensity (fraction);
+    mutationEngine.intensity = limited;
+
+    const juce::ScopedLock sl (publishedLock);
+    published.intensity = limited;
+}
+
+float KorvaneProcessor::getIntensity() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.intensity;
+}
+
+void KorvaneProcessor::setLockedParams (const std::set<int>& locked)
+{
+    mutationEngine.lockedParams = locked;
+
+    const juce::ScopedLock sl (publishedLock);
+    published.lockedParams = locked;
+}
+
+std::set<int> KorvaneProcessor::getLockedParams() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.lockedParams;
+}
+
+void KorvaneProcessor::setColour (juce::int32 argb)
+{
+    const juce::ScopedLock sl (publishedLock);
+    published.colour = argb;
+}
+
+juce::int32 KorvaneProcessor::getColour() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.colour;
+}
+
+void KorvaneProcessor::setWindowSize (juce::int32 width, juce::int32 height)
+{
+    const juce::ScopedLock sl (publishedLock);
+    published.width = width;
+    published.height = height;
+}
+
+juce::int32 KorvaneProcessor::getWindowWidth() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.width;
+}
+
+juce::int32 KorvaneProcessor::getWindowHeight() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.height;
+}
+
+bool KorvaneProcessor::hasLoadedDescription() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.hasPlugin;
+}
+
+juce::PluginDescription KorvaneProcessor::getLoadedDescription() const
+{
+    const juce::ScopedLock sl (publishedLock);
+    return published.description;
+}
+
+void KorvaneProcessor::clearLoadedDescription()
+{
+    const juce::ScopedLock sl (publishedLock);
+    published.description = juce::PluginDescription();
+    published.hasPlugin = false;
+
+    // A plug-in still hosted keeps its state; what was carried for one not loaded goes.
+    if (hostedStateIsCarried)
+        published.hostedState.clear();
+
+    hostedStateIsCarried = false;
 }
 
 bool KorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -301,10 +404,4 @@ bool KorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
         return layout.getMainInputChannelSet() == output;
 
     return true;
-}
-
-void KorvaneProcessor::clearLoadedDescription()
-{
-    hasLoadedDescription = false;
-    loadedDescription = juce::PluginDescription();
 }

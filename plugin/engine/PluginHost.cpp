@@ -2,8 +2,10 @@
 
 #include "edition/Edition.h"
 
-/** Hears the hosted plug-in announce a new latency, on whatever thread it does, and has the
-    host report it from the message thread. */
+/** Hears the hosted plug-in announce a new latency or a change of its state, on whatever
+    thread it does, and has the host act on it from the message thread. Parameter changes the
+    audio thread reports come from the plug-in's own processing (meters among them) and are
+    not followed: they are part of whatever state the plug-in gives when asked. */
 class PluginHost::LatencyFollower final : public juce::AudioProcessorListener, private juce::AsyncUpdater
 {
 public:
@@ -14,23 +16,53 @@ public:
 
     ~LatencyFollower() override { cancelPendingUpdate(); }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            reportStateChanged();
+    }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        if (!details.latencyChanged)
+        const bool stateChanged = details.nonParameterStateChanged || details.programChanged;
+
+        if (!details.latencyChanged && !stateChanged)
             return;
 
         if (juce::MessageManager::existsAndIsCurrentThread())
-            host.updateLatencyFromInstance();
-        else
-            triggerAsyncUpdate();
+        {
+            if (details.latencyChanged)
+                host.updateLatencyFromInstance();
+
+            if (stateChanged)
+                reportStateChanged();
+
+            return;
+        }
+
+        if (stateChanged)
+            stateChangedElsewhere = true;
+
+        triggerAsyncUpdate();
     }
 
 private:
-    void handleAsyncUpdate() override { host.updateLatencyFromInstance(); }
+    void handleAsyncUpdate() override
+    {
+        host.updateLatencyFromInstance();
+
+        if (stateChangedElsewhere.exchange (false))
+            reportStateChanged();
+    }
+
+    void reportStateChanged()
+    {
+        if (host.onStateChanged)
+            host.onStateChanged();
+    }
 
     PluginHost& host;
+    std::atomic<bool> stateChangedElsewhere{false};
 };
 
 PluginHost::PluginHost()
@@ -45,8 +77,9 @@ PluginHost::PluginHost()
 
 PluginHost::~PluginHost()
 {
-    // The owner is going too: nothing it could hear about the latency may reach it now.
+    // The owner is going too: nothing it could hear about the plug-in may reach it now.
     onLatencyChanged = nullptr;
+    onStateChanged = nullptr;
     deleteInstanceInSection();
 }
 
@@ -141,6 +174,8 @@ void PluginHost::prepareHostedPlugin()
     if (instance == nullptr)
         return;
 
+    hostedPrepared = false;
+
     // JUCE's VST3 host skips a prepare whose rate and size it already has while the plug-in
     // is active, and the details set just below would make any prepare look like that: a host
     // that prepares again at a new rate without releasing first would leave the plug-in at the
@@ -156,6 +191,7 @@ void PluginHost::prepareHostedPlugin()
     hostedMonoInput = instance->getMainBusNumInputChannels() == 1;
     hostedMonoOutput = instance->getMainBusNumOutputChannels() == 1;
     scratchBuffer.setSize (juce::jmax (2, hostedChannels), blockSize, false, false, true);
+    hostedPrepared = true;
 
     setLatency (instance->getLatencySamples());
 }
@@ -164,6 +200,7 @@ void PluginHost::releaseResources()
 {
     PausedSection section (*this);
     section.publishAtEnd (false);
+    hostedPrepared = false;
 
     try
     {
@@ -188,6 +225,7 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
 
     processing.exchange (true);
     auto* plugin = activeInstance.load();
+    const auto changesBeforeBlock = parameterChanges.load();
 
     if (plugin == nullptr)
     {
@@ -199,6 +237,7 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
         try
         {
             processHosted (*plugin, buffer, midi);
+            parameterChangesDelivered.store (changesBeforeBlock);
         }
         catch (...)
         {
@@ -289,6 +328,9 @@ bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::S
 
         instance->addListener (latencyFollower.get());
         prepareHostedPlugin();
+
+        // A new instance has no values waiting for it.
+        parameterChangesDelivered.store (parameterChanges.load());
     }
     catch (...)
     {
@@ -351,6 +393,7 @@ void PluginHost::releaseAndDeleteInstance()
         instance.reset();
     }
 
+    hostedPrepared = false;
     hostedChannels = 0;
     hostedMonoInput = false;
     hostedMonoOutput = false;
@@ -365,6 +408,7 @@ void PluginHost::dropFailedInstance() noexcept
         instance.reset();
     }
 
+    hostedPrepared = false;
     hostedChannels = 0;
     setLatency (0);
 }
@@ -392,6 +436,110 @@ void PluginHost::allNotesOff()
         sendMidiMessage (juce::MidiMessage::allNotesOff (channel));
         sendMidiMessage (juce::MidiMessage::allSoundOff (channel));
     }
+}
+
+//==============================================================================
+juce::MemoryBlock PluginHost::readState()
+{
+    juce::MemoryBlock state;
+    PausedSection section (*this);
+
+    if (instance == nullptr)
+        return state;
+
+    try
+    {
+        deliverParameterChanges();
+        instance->getStateInformation (state);
+    }
+    catch (...)
+    {
+        // A plug-in that cannot give its state is saved without one.
+        state.reset();
+    }
+
+    // A plug-in the host has released stays out of the audio path until it is prepared again.
+    section.publishAtEnd (hostedPrepared);
+    return state;
+}
+
+void PluginHost::deliverParameterChanges() noexcept
+{
+    // Only when a change waits for a block: a block, even one without samples, is an event in
+    // the plug-in's life (some count them).
+    const auto changes = parameterChanges.load();
+
+    if (changes == parameterChangesDelivered.load())
+        return;
+
+    parameterChangesDelivered.store (changes);
+
+    // A released plug-in does not process; it is prepared for the one block and released
+    // again, as the host left it.
+    const bool wasPrepared = hostedPrepared;
+
+    try
+    {
+        if (!wasPrepared)
+            prepareHostedPlugin();
+
+        // No samples: nothing is rendered, no time passes for the plug-in, and its output goes
+        // nowhere. The audio thread is out of the plug-in for the whole section. The block has
+        // every channel the plug-in has, as each of its buses is mapped onto the block's channels.
+        if (hostedPrepared && scratchBuffer.getNumChannels() >= hostedChannels)
+        {
+            juce::AudioBuffer<float> empty (scratchBuffer.getArrayOfWritePointers(), hostedChannels, 0);
+            juce::MidiBuffer noMidi;
+            instance->processBlock (empty, noMidi);
+        }
+    }
+    catch (...)
+    {
+        // A plug-in that fails here still gives whatever state it holds.
+    }
+
+    if (!wasPrepared)
+    {
+        hostedPrepared = false;
+
+        try
+        {
+            instance->releaseResources();
+        }
+        catch (...)
+        {
+            // Released or not, it is not run again before the next prepare.
+        }
+    }
+}
+
+bool PluginHost::applyState (const juce::MemoryBlock& state)
+{
+    bool applied = false;
+
+    {
+        PausedSection section (*this);
+
+        try
+        {
+            if (instance != nullptr)
+            {
+                instance->setStateInformation (state.getData(), (int) state.getSize());
+                applied = true;
+            }
+        }
+        catch (...)
+        {
+            // A plug-in that rejects its state keeps whatever it has.
+        }
+
+        section.publishAtEnd (hostedPrepared);
+    }
+
+    // A plug-in's latency may follow its state (look-ahead, oversampling): the host hears
+    // whatever the plug-in reports now that the state is in.
+    updateLatencyFromInstance();
+    return applied;
 }
 
 //==============================================================================

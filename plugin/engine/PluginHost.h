@@ -16,8 +16,8 @@
     section swaps the audio thread's instance pointer to null, waits until the audio thread
     is out of the hosted plug-in, works on the instance, and publishes it again.
 
-    Pausing sections may come from several threads (the message thread, and a host's save,
-    prepare or release thread). They are serialised by a recursive lock that a section holds
+    Pausing sections may come from several threads (the message thread, and a host's prepare
+    or release thread, or a save thread that already holds the message manager's lock). They are serialised by a recursive lock that a section holds
     from its pause to its end, so one thread never finds the instance replaced, deleted or
     published under it by another. A nested section on the same thread publishes only when
     the outermost one ends. A section is a PausedSection object, so a hosted call that throws
@@ -27,16 +27,15 @@
     lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are
     asked for their state or prepared off the message thread; taken in the other order, a
     host thread inside a section would wait for the message thread while the message thread
-    waits to start its own section.
+    waits to start its own section. A host's save must not wait for the message thread at
+    all, so a save on another thread makes no section: it writes what the processor has
+    published.
 */
 class PluginHost
 {
 public:
     PluginHost();
     ~PluginHost();
-
-    void pauseAudio();
-    void resumeAudio();
 
     /** One pausing section: pauses when made and ends the section when it goes, also while
         an exception from the hosted plug-in passes through. It publishes the instance again
@@ -76,7 +75,28 @@ public:
         hosted plug-in announces a new latency. */
     void updateLatencyFromInstance();
 
+    /** The hosted plug-in's state, read in a section after every parameter value set so far has
+        reached its processor; empty when nothing is hosted or the plug-in fails to give it.
+        Message thread, or a thread that holds the message manager's lock: hosted plug-ins
+        take that lock to hand out their state. */
+    juce::MemoryBlock readState();
+
+    /** Gives the hosted plug-in a state in a section, then reports its latency, which may
+        follow the state. False when nothing is hosted or the plug-in throws; a plug-in that
+        rejects the state keeps the one it has. Message thread. */
+    bool applyState (const juce::MemoryBlock& state);
+
+    /** Tells the host that parameter values were set on the hosted plug-in (by a mutation,
+        an undo, its own editor) that its processor has not been given in a block yet.
+        Message thread. */
+    void noteParameterChanges() noexcept { ++parameterChanges; }
+
     std::function<void (int)> onLatencyChanged;
+
+    /** Called on the message thread when the hosted plug-in reports that a parameter or its
+        state changed there (its own editor, a program change), not for changes the audio
+        thread reports. */
+    std::function<void()> onStateChanged;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::atomic<juce::AudioPluginInstance*> activeInstance{nullptr};
@@ -90,6 +110,10 @@ public:
     int latencySamples = 0;
 
 private:
+    // Only through a PausedSection, so that no pause outlives a hosted call that throws.
+    void pauseAudio();
+    void resumeAudio();
+
     /** Pauses, then releases and deletes the instance; the audio path stays without it. */
     void deleteInstanceInSection();
 
@@ -100,6 +124,11 @@ private:
     void dropFailedInstance() noexcept;
 
     void setLatency (int newLatency);
+
+    /** Has the plug-in's processor take the parameter values set since its last block: a VST3
+        processor hears of them only in a block, so with no audio running its state would
+        still hold the old ones. One block without samples, in the section, output discarded. */
+    void deliverParameterChanges() noexcept;
 
     /** Runs the hosted plug-in on the block, adapting the block's channels to the plug-in's. */
     void processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -115,6 +144,15 @@ private:
     // hostedChannels.
     bool hostedMonoInput = false;
     bool hostedMonoOutput = false;
+
+    // Whether the instance is prepared to process; written in sections.
+    bool hostedPrepared = false;
+
+    // Parameter changes noted so far, and how many of them a block has given the plug-in: the
+    // audio thread records the count it saw when a block started, a delivery the count it
+    // delivered. A block takes every value set before it starts.
+    std::atomic<juce::uint32> parameterChanges{0};
+    std::atomic<juce::uint32> parameterChangesDelivered{0};
 
     juce::CriticalSection sectionLock;
     std::atomic<std::thread::id> sectionOwner{};

@@ -409,6 +409,9 @@ void GroupedParamContent::handleLockChange (ParameterRowComponent* row, bool loc
             selectedRow->lockButton.setToggleState (locked, juce::dontSendNotification);
 
     refreshGroupLocks();
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::refreshGroupLocks()
@@ -431,6 +434,9 @@ void GroupedParamContent::setGroupLocked (int groupIndex, bool locked)
 
     for (auto* row : groups[(size_t) groupIndex].rows)
         row->lockButton.setToggleState (locked, juce::dontSendNotification);
+
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void GroupedParamContent::toggleGroupExpanded (int groupIndex)

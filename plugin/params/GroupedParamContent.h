@@ -73,6 +73,9 @@ public:
     void toggleGroupExpanded (int groupIndex);
 
     std::function<void (const juce::StringArray&)> onRandomizeGroup;
+
+    /** Called after the user locked or unlocked rows, one by one or by group. */
+    std::function<void()> onLocksChanged;
     juce::String filterText;
     std::vector<Group> groups;
     juce::OwnedArray<GroupHeader> headers;

@@ -148,6 +148,11 @@ void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor)
     }
 
     content->onRandomizeGroup = onRandomizeGroup;
+    content->onLocksChanged = [this]
+    {
+        if (onLocksChanged)
+            onLocksChanged();
+    };
     regroup();
 
     viewport.setViewedComponent (content.get(), false);
@@ -228,6 +233,10 @@ void ParameterLockList::refreshGroupLocks()
 {
     if (content != nullptr)
         content->refreshGroupLocks();
+
+    // Every programmatic change of the locks ends here.
+    if (onLocksChanged)
+        onLocksChanged();
 }
 
 void ParameterLockList::applyDefaultLocks()

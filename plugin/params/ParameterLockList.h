@@ -68,6 +68,9 @@ public:
 
     std::function<void (const juce::StringArray&)> onRandomizeGroup;
     std::function<void()> onRefresh;
+
+    /** Called after any change of the locks except by a rebuild, which discards them. */
+    std::function<void()> onLocksChanged;
     GroupedParamContent::CustomGroupingMap customGrouping;
     juce::Viewport viewport;
     std::unique_ptr<GroupedParamContent> content;

@@ -2,6 +2,7 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneProcessor.h"
+#include "engine/PluginHost.h"
 #include "ui/PlatformWindowFunctions.h"
 #include "widgets/MonoLookAndFeel.h"
 
@@ -18,8 +19,8 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     setLookAndFeel (&look);
     tooltipWindow.setLookAndFeel (&look);
 
-    processor.activeMainComponent = this;
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
+    processor.onHostedPluginReplacing = [this] { removePluginEditor(); };
 
     setOpaque (true);
     wireControls();
@@ -43,14 +44,15 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     if (takesOverState)
         refreshFromProcessorState();
     else
-        mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, (float) intensityDragger.value / 100.0f);
+        processor.setIntensity ((float) intensityDragger.value / 100.0f);
+
+    // From here on the processor holds what the window shows, whether it is open or not.
+    processor.setColour ((juce::int32) look.customColour.getARGB());
+    processor.holdsWindowState = true;
 }
 
 MainComponent::~MainComponent()
 {
-    // What the window changed stays with the processor, as if a save had come now.
-    commitPersistentState();
-
     if (prefsMouseWatcher != nullptr)
     {
         juce::Desktop::getInstance().removeGlobalMouseListener (prefsMouseWatcher.get());
@@ -63,7 +65,7 @@ MainComponent::~MainComponent()
     closePresetBrowser();
 
     processor.onStateRestored = nullptr;
-    processor.activeMainComponent = nullptr;
+    processor.onHostedPluginReplacing = nullptr;
 
     tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -116,6 +118,7 @@ void MainComponent::wireControls()
     addAndMakeVisible (redoButton);
 
     parameterList.onRefresh = [this] { refreshParameterList(); };
+    parameterList.onLocksChanged = [this] { publishLocks(); };
 
     presetsButton.onClick = [this] { openPresetBrowser(); };
     presetsButton.setTooltip ("Browse, load, and manage saved Korvane presets");
@@ -145,8 +148,7 @@ void MainComponent::wireControls()
     settingsButton.setTooltip ("Preferences");
     addAndMakeVisible (settingsButton);
 
-    intensityDragger.onChange = [this]
-    { mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, (float) intensityDragger.value / 100.0f); };
+    intensityDragger.onChange = [this] { processor.setIntensity ((float) intensityDragger.value / 100.0f); };
     intensityDragger.setTooltip ("Drag up/down to set mutation intensity - Shift for fine control");
     addAndMakeVisible (intensityDragger);
 
@@ -180,9 +182,10 @@ void MainComponent::refreshParameterList()
 
     const auto locked = parameterList.getLockedIndices();
 
-    pluginHost->pauseAudio();
-    parameterList.buildFromPlugin (pluginHost->instance.get());
-    pluginHost->resumeAudio();
+    {
+        PluginHost::PausedSection section (*pluginHost);
+        parameterList.buildFromPlugin (pluginHost->instance.get());
+    }
 
     parameterList.setLockedIndices ({locked.begin(), locked.end()});
     statusLabel.setText ("Parameters refreshed", juce::dontSendNotification);
@@ -193,15 +196,24 @@ void MainComponent::randomizeGroup (const juce::StringArray& keywords)
     if (pluginHost->instance == nullptr)
         return;
 
-    mutationEngine->lockedParams = parameterList.getLockedIndices();
+    publishLocks();
     const auto moved = mutationEngine->mutateFiltered (pluginHost->instance.get(), keywords);
+    processor.hostedParametersChanged();
     statusLabel.setText ("Randomized " + juce::String (moved) + " parameters", juce::dontSendNotification);
     updateUndoRedoButtons();
 }
 
+void MainComponent::publishLocks()
+{
+    // Without a hosted plug-in the list is empty; the processor's locks then belong to a
+    // plug-in this window never showed (a restore whose plug-in is missing) and are kept.
+    if (pluginHost->instance != nullptr)
+        processor.setLockedParams (parameterList.getLockedIndices());
+}
+
 void MainComponent::setIntensityPercent (double percent)
 {
-    intensityDragger.setValue (percent, juce::dontSendNotification);
+    intensityDragger.setValue (percent, juce::sendNotificationSync);
 }
 
 double MainComponent::getIntensityPercent() const
@@ -223,6 +235,7 @@ void MainComponent::setCustomColour (juce::uint32 argb)
 {
     look.customColour = juce::Colour (argb);
     look.applyScheme();
+    processor.setColour ((juce::int32) argb);
     repaint();
 }
 

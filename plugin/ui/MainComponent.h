@@ -32,7 +32,8 @@ class PluginHost;
 /** The whole user interface of the plug-in: a header row of controls, the hosted plug-in's
     editor on the left, and the preset row, the grouped parameter list and the wordmarks on the
     right. Built at every opening of the editor; the processor, the hosted plug-in and the
-    mutation engine outlive it, and it reads and writes their public members directly.
+    mutation engine outlive it. Every value a save writes goes to the processor as it changes,
+    and the hosted plug-in is replaced, read and given a state through the processor.
 
     Its sources are split by concern: construction and controls (MainComponent.cpp), layout and
     drawing (MainComponentLayout.cpp), plug-in loading (MainComponentLoading.cpp), mutation
@@ -77,9 +78,6 @@ public:
     /** The look and feel of this instance's windows: this one, and every window it opens. */
     MonoLookAndFeel& getWindowLook();
 
-    /** Window values into the engine and the processor, before a save. Message thread. */
-    void commitPersistentState();
-
     /** Processor values into the window, after a restore. Message thread. */
     void refreshFromProcessorState();
 
@@ -95,7 +93,8 @@ public:
     /** Reports a changed design size to the editor shell. */
     void updateDesignSize();
 
-    // Views of the window's state for the processor's tests.
+    // Views of the window's state for the processor's tests; the setters change the window as
+    // the user's changes do, the processor included.
     void setIntensityPercent (double percent);
     double getIntensityPercent() const;
     void setLockedIndices (const std::vector<int>& indices);
@@ -114,6 +113,7 @@ private:
     void wireControls();
     bool processorHoldsState() const;
     void refreshParameterList();
+    void publishLocks();
     void randomizeGroup (const juce::StringArray& keywords);
 
     // Plug-in loading (MainComponentLoading.cpp).

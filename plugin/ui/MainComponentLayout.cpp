@@ -71,6 +71,8 @@ void MainComponent::parentHierarchyChanged()
 
 void MainComponent::resized()
 {
+    processor.setWindowSize (getWidth(), getHeight());
+
     auto area = getLocalBounds().reduced (14, 8);
     const int cw = area.getWidth();
     const int ih = area.getHeight();

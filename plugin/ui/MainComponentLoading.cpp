@@ -50,19 +50,12 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
     }
 
     loadingInProgress = true;
-    removePluginEditor();
 
     juce::String errorText;
-    const bool loaded = pluginHost->loadPlugin (description, errorText);
-
-    // Snapshots point at the parameters of the instance the load has just deleted.
-    mutationEngine->clearHistory();
+    const bool loaded = processor.loadHostedPlugin (description, errorText);
 
     if (loaded)
     {
-        processor.loadedDescription = description;
-        processor.hasLoadedDescription = true;
-
         pluginPath = description.fileOrIdentifier;
         pluginName = description.name;
         pluginManufacturer = description.manufacturerName;
@@ -87,10 +80,6 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
     }
     else
     {
-        // The previous plug-in and its state went with its instance, and the chosen one never
-        // had a state: a save names no plug-in rather than one the user no longer has.
-        processor.clearLoadedDescription();
-
         statusLabel.setText ("Error: " + errorText, juce::dontSendNotification);
         showWarning (*this, "Plugin Load Failed", errorText);
         updateUndoRedoButtons();

@@ -12,8 +12,9 @@ void MainComponent::mutateClicked()
     if (instance == nullptr)
         return;
 
-    mutationEngine->lockedParams = parameterList.getLockedIndices();
+    publishLocks();
     const auto moved = mutationEngine->mutate (instance);
+    processor.hostedParametersChanged();
     statusLabel.setText ("Mutated " + juce::String (moved) + " parameters", juce::dontSendNotification);
     updateUndoRedoButtons();
 }
@@ -26,6 +27,7 @@ void MainComponent::undoClicked()
         return;
 
     mutationEngine->undo (instance);
+    processor.hostedParametersChanged();
     statusLabel.setText ("Undo applied (" + juce::String ((int) mutationEngine->undoStack.size()) + " remaining)",
                          juce::dontSendNotification);
     updateUndoRedoButtons();
@@ -39,6 +41,7 @@ void MainComponent::redoClicked()
         return;
 
     mutationEngine->redo (instance);
+    processor.hostedParametersChanged();
     statusLabel.setText ("Redo applied (" + juce::String ((int) mutationEngine->redoStack.size()) + " remaining)",
                          juce::dontSendNotification);
     updateUndoRedoButtons();

@@ -1,5 +1,7 @@
 #include "ui/MainComponent.h"
 
+#include "engine/KorvaneProcessor.h"
+
 #include "ui/PlatformWindowFunctions.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/SettingsPanel.h"
@@ -22,8 +24,6 @@ void MainComponent::showAudioSettings()
             prefsDialog->setBackgroundColour (look.getWindowColour());
             prefsDialog->repaint();
         }
-
-        commitPersistentState();
     };
     panel->onPickColour = [this] { pickColourFromScreenForPreferences(); };
 
@@ -34,6 +34,7 @@ void MainComponent::setThemeColour (juce::Colour colour)
 {
     look.customColour = colour;
     look.applyScheme();
+    processor.setColour ((juce::int32) colour.getARGB());
 
     // Re-installing the look and feel sends lookAndFeelChanged through the whole window.
     setLookAndFeel (nullptr);
@@ -68,7 +69,6 @@ void MainComponent::pickColourFromScreenForPreferences()
                         return;
 
                     self->setThemeColour (juce::Colour (argb));
-                    self->commitPersistentState();
                 });
         });
 }

@@ -62,23 +62,11 @@ PresetManager::Preset MainComponent::getCurrentState()
     const auto locked = parameterList.getLockedIndices();
     preset.lockedParams.assign (locked.begin(), locked.end());
 
-    if (auto* instance = pluginHost->instance.get())
-    {
-        juce::MemoryBlock state;
+    // The state as the plug-in holds it once every value shown has reached it.
+    const auto state = processor.readHostedState();
 
-        try
-        {
-            instance->getStateInformation (state);
-        }
-        catch (...)
-        {
-            // A plug-in that cannot give its state is saved without one.
-            state.reset();
-        }
-
-        if (state.getSize() > 0)
-            preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
-    }
+    if (!state.isEmpty())
+        preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
 
     preset.windowWidth = getWidth();
     preset.windowHeight = getHeight();
@@ -125,26 +113,16 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
     }
 
     const auto description = *found;
-    removePluginEditor();
 
     juce::String errorText;
-    const auto loaded = pluginHost->loadPlugin (description, errorText);
 
-    // Snapshots point into the instance they were taken from, which is gone either way.
-    mutationEngine->clearHistory();
-
-    if (!loaded)
+    if (!processor.loadHostedPlugin (description, errorText))
     {
-        // The previous plug-in went with its instance: a host save must not name it any more.
-        processor.clearLoadedDescription();
         showWarning (*this, "Plugin Load Failed", errorText);
         updateUndoRedoButtons();
         updateDesignSize();
         return;
     }
-
-    processor.loadedDescription = description;
-    processor.hasLoadedDescription = true;
 
     pluginPath = preset.pluginPath;
     pluginName = juce::File (description.fileOrIdentifier).getFileNameWithoutExtension();
@@ -158,30 +136,20 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 
     intensityDragger.setValue (juce::jlimit (0.0, 100.0, (double) preset.intensity * 100.0),
                                juce::dontSendNotification);
-    mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, preset.intensity);
+    processor.setIntensity (preset.intensity);
+
+    // State text that is not Base64 leaves the plug-in in its default state; the rest of the
+    // preset still applies.
+    if (preset.synthStateBase64.isNotEmpty())
+    {
+        juce::MemoryOutputStream state (256);
+
+        if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64))
+            processor.applyHostedState (state.getMemoryBlock());
+    }
 
     {
         PluginHost::PausedSection section (*pluginHost);
-
-        // State text that is not Base64, or that JUCE's VST3 host could not read safely, leaves
-        // the plug-in in its default state; the rest of the preset still applies.
-        if (preset.synthStateBase64.isNotEmpty())
-        {
-            juce::MemoryOutputStream state (256);
-
-            if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64) &&
-                Utf8Text::isFramedXmlWellFormed (state.getData(), (int) state.getDataSize()))
-            {
-                try
-                {
-                    instance->setStateInformation (state.getData(), (int) state.getDataSize());
-                }
-                catch (...)
-                {
-                    // A plug-in that rejects the state keeps the one it has.
-                }
-            }
-        }
 
         if (!preset.parameterGroups.empty())
             parameterList.applyCustomGrouping (preset.parameterGroups);
@@ -216,6 +184,7 @@ void MainComponent::applyWindowColour (juce::uint32 argb)
 {
     look.customColour = juce::Colour (argb);
     look.applyScheme();
+    processor.setColour ((juce::int32) argb);
 
     // Setting the look and feel again makes every child take up the new scheme.
     setLookAndFeel (nullptr);
@@ -369,28 +338,13 @@ void MainComponent::overwritePresetClicked()
                                   });
 }
 
-void MainComponent::commitPersistentState()
-{
-    mutationEngine->intensity = juce::jlimit (0.0f, 1.0f, (float) intensityDragger.value / 100.0f);
-
-    // Without a hosted plug-in the list is empty; the engine's locks then belong to a plug-in
-    // this window never showed (a restore whose plug-in is missing) and must be kept.
-    if (pluginHost->instance != nullptr)
-        mutationEngine->lockedParams = parameterList.getLockedIndices();
-
-    processor.uiColour = (juce::int32) look.customColour.getARGB();
-    processor.uiWidth = getWidth();
-    processor.uiHeight = getHeight();
-    processor.holdsWindowState = true;
-}
-
 void MainComponent::refreshFromProcessorState()
 {
-    intensityDragger.setValue (juce::jlimit (0.0, 100.0, (double) mutationEngine->intensity * 100.0),
+    intensityDragger.setValue (juce::jlimit (0.0, 100.0, (double) processor.getIntensity() * 100.0),
                                juce::dontSendNotification);
 
-    if (processor.uiColour != 0)
-        applyWindowColour ((juce::uint32) processor.uiColour);
+    if (const auto colour = processor.getColour(); colour != 0)
+        applyWindowColour ((juce::uint32) colour);
 
     if (auto* instance = pluginHost->instance.get())
     {
@@ -401,11 +355,13 @@ void MainComponent::refreshFromProcessorState()
         pluginPath = description.fileOrIdentifier;
         pluginManufacturer = description.manufacturerName;
 
-        pluginHost->pauseAudio();
-        parameterList.buildFromPlugin (instance);
-        pluginHost->resumeAudio();
+        const auto locked = processor.getLockedParams();
 
-        const auto& locked = mutationEngine->lockedParams;
+        {
+            PluginHost::PausedSection section (*pluginHost);
+            parameterList.buildFromPlugin (instance);
+        }
+
         parameterList.setLockedIndices ({locked.begin(), locked.end()});
 
         showPluginEditor();

@@ -129,11 +129,10 @@ TEST (EffectProcessor, PassesDryInputWhileTheAudioPathIsPaused)
     EXPECT_EQ (buffer.getSample (0, 255), 0.05f) << "halved by the hosted effect";
 
     // A pausing section, as a host's save or a load does; the audio thread keeps going.
-    processor.pluginHost.pauseAudio();
+    PluginHost::PausedSection section (processor.pluginHost);
     fill (buffer, 0.1f);
     processor.processBlock (buffer, midi);
     EXPECT_EQ (buffer.getSample (0, 255), 0.1f) << "dry while paused";
-    processor.pluginHost.resumeAudio();
 }
 
 TEST (EffectProcessor, SilencesADryInputHoldingNonFiniteSamples)

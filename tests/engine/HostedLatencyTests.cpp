@@ -77,12 +77,7 @@ bool loadLatencyFixture (KorvaneProcessor& processor)
     const auto description = TestPlugins::describe ("KorvaneTestLatency");
     juce::String error;
 
-    if (!processor.pluginHost.loadPlugin (description, error))
-        return false;
-
-    processor.loadedDescription = description;
-    processor.hasLoadedDescription = true;
-    return true;
+    return processor.loadHostedPlugin (description, error);
 }
 
 juce::AudioProcessorParameter& lookahead (KorvaneProcessor& processor)

@@ -61,21 +61,21 @@ TEST (PluginHostStress, AudioAndSaveThreadsSurviveLoadsUnloadsAndEditors)
         {
             while (running)
             {
-                host.pauseAudio();
-                auto* before = host.instance.get();
-
-                if (before != nullptr)
                 {
-                    juce::MemoryBlock state;
-                    before->getStateInformation (state);
+                    PluginHost::PausedSection section (host);
+                    auto* before = host.instance.get();
+
+                    if (before != nullptr)
+                    {
+                        juce::MemoryBlock state;
+                        before->getStateInformation (state);
+                    }
+
+                    std::this_thread::sleep_for (std::chrono::microseconds (50));
+
+                    if (host.instance.get() != before || host.activeInstance.load() != nullptr)
+                        ++overlaps;
                 }
-
-                std::this_thread::sleep_for (std::chrono::microseconds (50));
-
-                if (host.instance.get() != before || host.activeInstance.load() != nullptr)
-                    ++overlaps;
-
-                host.resumeAudio();
 
                 juce::MemoryBlock blob;
                 processor.getStateInformation (blob);

@@ -25,9 +25,8 @@ protected:
 
     void rebuild()
     {
-        host.pauseAudio();
+        PluginHost::PausedSection section (host);
         list.buildFromPlugin (host.instance.get());
-        host.resumeAudio();
     }
 
     int indexOf (const juce::String& name) const

@@ -559,20 +559,42 @@ TEST_F (FixturePlugins, InstrumentStateRestoresParametersAndNoteButNotCounts)
     EXPECT_DOUBLE_EQ (state->getDoubleAttribute ("filterCutoff"), 0.125);
 }
 
-TEST_F (FixturePlugins, EffectStateRestoresItsParameters)
+// Like most plug-ins with a separate controller, the effect's processor hears of a parameter
+// change only in a block, and its state is the processor's.
+TEST_F (FixturePlugins, EffectStateHoldsTheValuesItsProcessorWasGiven)
 {
     auto instance = load ("KorvaneTestEffect");
     ASSERT_NE (instance, nullptr);
     prepare (*instance);
 
-    parameterNamed (*instance, "Drive")->setValueNotifyingHost (0.2f);
-    parameterNamed (*instance, "Mix")->setValueNotifyingHost (0.9f);
+    const auto setValues = [&] (float drive, float mix)
+    {
+        parameterNamed (*instance, "Drive")->setValueNotifyingHost (drive);
+        parameterNamed (*instance, "Mix")->setValueNotifyingHost (mix);
+    };
+    const auto processBlock = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, kBlockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+    };
 
+    setValues (0.2f, 0.9f);
+    juce::MemoryBlock beforeBlock;
+    instance->getStateInformation (beforeBlock);
+
+    processBlock();
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
 
-    parameterNamed (*instance, "Drive")->setValueNotifyingHost (0.7f);
-    parameterNamed (*instance, "Mix")->setValueNotifyingHost (0.1f);
+    setValues (0.7f, 0.1f);
+    processBlock();
+    instance->setStateInformation (beforeBlock.getData(), (int) beforeBlock.getSize());
+
+    EXPECT_FLOAT_EQ (parameterNamed (*instance, "Drive")->getValue(), 0.5f) << "the defaults: no block had run";
+    EXPECT_FLOAT_EQ (parameterNamed (*instance, "Mix")->getValue(), 0.5f);
+
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_FLOAT_EQ (parameterNamed (*instance, "Drive")->getValue(), 0.2f);

@@ -26,11 +26,10 @@ protected:
 
 void setValues (KorvaneProcessor& processor, float intensity, std::set<int> locks, juce::int32 colour, int w, int h)
 {
-    processor.mutationEngine.intensity = intensity;
-    processor.mutationEngine.lockedParams = std::move (locks);
-    processor.uiColour = colour;
-    processor.uiWidth = w;
-    processor.uiHeight = h;
+    processor.setIntensity (intensity);
+    processor.setLockedParams (std::move (locks));
+    processor.setColour (colour);
+    processor.setWindowSize (w, h);
 }
 } // namespace
 
@@ -73,7 +72,7 @@ TEST_F (BlobFormat, ANonFiniteIntensityInTheEngineIsSavedWithinZeroToOne)
 
     for (const auto& [intensity, written] : cases)
     {
-        processor.mutationEngine.intensity = intensity;
+        processor.setIntensity (intensity);
         EXPECT_TRUE (textOf (save (processor)).contains (written)) << textOf (save (processor));
     }
 }
@@ -105,10 +104,10 @@ TEST (BlobRoundTrip, ValuesReadBackExactly)
 
         EXPECT_EQ (0, std::memcmp (&intensity, &target.mutationEngine.intensity, sizeof (float)));
         EXPECT_EQ ((std::set<int>{-4, 0, 3, 250}), target.mutationEngine.lockedParams);
-        EXPECT_EQ ((juce::int32) 0xff2a1742, target.uiColour);
-        EXPECT_EQ (1388, target.uiWidth);
-        EXPECT_EQ (628, target.uiHeight);
-        EXPECT_FALSE (target.hasLoadedDescription);
+        EXPECT_EQ ((juce::int32) 0xff2a1742, target.getColour());
+        EXPECT_EQ (1388, target.getWindowWidth());
+        EXPECT_EQ (628, target.getWindowHeight());
+        EXPECT_FALSE (target.hasLoadedDescription());
     }
 }
 
@@ -177,9 +176,9 @@ TEST (BlobRestore, ValuesTakeTheirDefaultsAndLimits)
         EXPECT_EQ (1, restored);
         EXPECT_EQ (c.intensity, processor.mutationEngine.intensity);
         EXPECT_EQ (c.locks, processor.mutationEngine.lockedParams);
-        EXPECT_EQ (c.colour, processor.uiColour);
-        EXPECT_EQ (c.width, processor.uiWidth);
-        EXPECT_EQ (c.height, processor.uiHeight);
+        EXPECT_EQ (c.colour, processor.getColour());
+        EXPECT_EQ (c.width, processor.getWindowWidth());
+        EXPECT_EQ (c.height, processor.getWindowHeight());
     }
 }
 

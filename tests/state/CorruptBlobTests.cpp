@@ -22,8 +22,8 @@ juce::MemoryBlock realBlob()
     KorvaneProcessor source;
     EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
     editInstrumentState (*source.pluginHost.instance, [] (juce::XmlElement& own) { own.setAttribute ("note", "n"); });
-    source.mutationEngine.lockedParams = {2, 7, 12};
-    source.uiColour = (juce::int32) 0xff2a1742;
+    source.setLockedParams ({2, 7, 12});
+    source.setColour ((juce::int32) 0xff2a1742);
     return save (source);
 }
 

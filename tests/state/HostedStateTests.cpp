@@ -6,14 +6,18 @@
 #include "engine/KorvaneProcessor.h"
 #include "support/MessageLoop.h"
 #include "support/PlainProcessor.h"
+#include "support/TestPlugins.h"
 #include "ui/MainComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace StateTestSupport;
 
@@ -71,11 +75,10 @@ TEST_F (HostedState, RoundTripRecreatesThePluginWithItsOwnState)
                              own.setAttribute ("osc1Level", 0.81);
                              own.setAttribute ("note", kNote);
                          });
-    processor.mutationEngine.intensity = 0.123456789f;
-    processor.mutationEngine.lockedParams = {1, 4};
-    processor.uiColour = (juce::int32) 0xff2a1742;
-    processor.uiWidth = 1388;
-    processor.uiHeight = 628;
+    processor.setIntensity (0.123456789f);
+    processor.setLockedParams ({1, 4});
+    processor.setColour ((juce::int32) 0xff2a1742);
+    processor.setWindowSize (1388, 628);
 
     const auto blob = save (processor);
     EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), tagsOfSave (processor));
@@ -90,13 +93,13 @@ TEST_F (HostedState, RoundTripRecreatesThePluginWithItsOwnState)
     EXPECT_FLOAT_EQ (0.37f, copy.getParameters()[1]->getValue());
     EXPECT_FLOAT_EQ (0.81f, copy.getParameters()[5]->getValue());
 
-    EXPECT_TRUE (restored.hasLoadedDescription);
-    EXPECT_TRUE (sameDescription (processor.loadedDescription, restored.loadedDescription));
+    EXPECT_TRUE (restored.hasLoadedDescription());
+    EXPECT_TRUE (sameDescription (processor.getLoadedDescription(), restored.getLoadedDescription()));
     EXPECT_EQ (0.123456789f, restored.mutationEngine.intensity);
     EXPECT_EQ ((std::set<int>{1, 4}), restored.mutationEngine.lockedParams);
-    EXPECT_EQ ((juce::int32) 0xff2a1742, restored.uiColour);
-    EXPECT_EQ (1388, restored.uiWidth);
-    EXPECT_EQ (628, restored.uiHeight);
+    EXPECT_EQ ((juce::int32) 0xff2a1742, restored.getColour());
+    EXPECT_EQ (1388, restored.getWindowWidth());
+    EXPECT_EQ (628, restored.getWindowHeight());
     EXPECT_GT (renderPeak (restored), 0.01f);
 }
 
@@ -128,10 +131,13 @@ TEST_F (HostedState, SaveWritesTheHostedBytesInJucesBase64Form)
     ASSERT_EQ (juce::String ("3.gI1X"), juceBase64 (juce::MemoryBlock ("abc", 3)));
     editInstrumentState (instrument(), [] (juce::XmlElement& own) { own.setAttribute ("note", kNote); });
 
+    // Read after the save: a save may first give the instrument a block without samples, which
+    // it counts in its state.
+    const auto saved = save (processor);
     juce::MemoryBlock hostedBytes;
     instrument().getStateInformation (hostedBytes);
 
-    EXPECT_EQ (juceBase64 (hostedBytes), stateDataOf (save (processor)));
+    EXPECT_EQ (juceBase64 (hostedBytes), stateDataOf (saved));
 }
 
 TEST_F (HostedState, RestoreRecreatesTheInstanceAndEmptiesTheHistory)
@@ -167,8 +173,8 @@ TEST_F (HostedState, RestoreWithoutPluginKeepsTheHostedPluginPlaying)
     restore (processor, frame ("<KORVANE><MUTATION intensity=\"0.2\"/></KORVANE>"));
 
     EXPECT_EQ (hosted, processor.pluginHost.instance.get());
-    EXPECT_FALSE (processor.hasLoadedDescription);
-    EXPECT_EQ (juce::String(), processor.loadedDescription.name);
+    EXPECT_FALSE (processor.hasLoadedDescription());
+    EXPECT_EQ (juce::String(), processor.getLoadedDescription().name);
     EXPECT_GT (renderPeak (processor), 0.01f);
     EXPECT_EQ (juce::String ("STATE MUTATION UI"), tagsOfSave (processor));
 }
@@ -272,7 +278,8 @@ TEST_F (HostedState, RestoreOfAMissingPluginKeepsItsDataForLaterSaves)
 
     expectCarriedData();
 
-    // The window's load of another plug-in that fails leaves the recorded plug-in as it was.
+    // A load of another plug-in that fails, with nothing hosted to lose, leaves the recorded
+    // plug-in as it was.
     auto elsewhere = missing;
     elsewhere.fileOrIdentifier += "-elsewhere";
     EXPECT_FALSE (loadAndRecord (processor, elsewhere));
@@ -283,9 +290,10 @@ TEST_F (HostedState, RestoreOfAMissingPluginKeepsItsDataForLaterSaves)
     EXPECT_NE (carriedState, stateDataOf (afterLoad));
     EXPECT_FALSE (stateDataOf (afterLoad).isEmpty());
 
-    // And once that plug-in is gone again, the old data stays gone too.
+    // And once that plug-in is gone with a failed load, a save names none, and the old data
+    // stays gone too.
     EXPECT_FALSE (loadAndRecord (processor, elsewhere));
-    EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
+    EXPECT_EQ (juce::String ("MUTATION UI"), tagsOfSave (processor));
 }
 
 TEST_F (HostedState, RestoreOfAMissingPluginWithoutStateNamesItWithoutState)
@@ -312,11 +320,11 @@ public:
 TEST (HostedStateEmpty, AHostedPluginWithEmptyStateIsNamedWithoutState)
 {
     KorvaneProcessor processor;
-    processor.pluginHost.pauseAudio();
-    processor.pluginHost.instance = std::make_unique<StatelessPlugin>();
-    processor.pluginHost.resumeAudio();
-    processor.loadedDescription.name = "Stateless";
-    processor.hasLoadedDescription = true;
+    ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
+    {
+        PluginHost::PausedSection section (processor.pluginHost);
+        processor.pluginHost.instance = std::make_unique<StatelessPlugin>();
+    }
 
     EXPECT_EQ (juce::String ("PLUGIN MUTATION UI"), tagsOfSave (processor));
 }
@@ -379,20 +387,11 @@ protected:
 
 TEST_F (HostedStateWithWindow, EditorGoesBeforeItsInstanceAndTheWindowTakesTheRestoredValues)
 {
-    processor.mutationEngine.intensity = 0.42f;
-    processor.mutationEngine.lockedParams = {3, 9};
-    processor.uiColour = (juce::int32) 0xff102030;
-    processor.uiWidth = 1000;
-    processor.uiHeight = 600;
-    const auto blob = [this]
-    {
-        // The window's values would overwrite these in a save made on the message thread.
-        auto* registered = processor.activeMainComponent;
-        processor.activeMainComponent = nullptr;
-        auto saved = save (processor);
-        processor.activeMainComponent = registered;
-        return saved;
-    }();
+    processor.setIntensity (0.42f);
+    processor.setLockedParams ({3, 9});
+    processor.setColour ((juce::int32) 0xff102030);
+    processor.setWindowSize (1000, 600);
+    const auto blob = save (processor);
 
     TeardownOrder order (processor, *window->getHostedEditor());
 
@@ -433,25 +432,158 @@ TEST_F (HostedStateWithWindow, SaveOnTheMessageThreadTakesTheWindowsValues)
     EXPECT_EQ (640, xml->getChildByName ("UI")->getIntAttribute ("h"));
 }
 
-TEST_F (HostedStateWithWindow, SaveOnAnotherThreadLeavesTheWindowAlone)
+// The message thread is busy in the test body while the host thread saves, as a host's is
+// while it waits for its save: the values reach the save without it.
+TEST_F (HostedStateWithWindow, SaveOnAnotherThreadRightAfterAChangeCarriesTheWindowsValues)
 {
-    processor.mutationEngine.intensity = 0.25f;
+    processor.setIntensity (0.25f);
     window->setIntensityPercent (80.0);
+    window->setLockedIndices ({2, 5});
+    window->setCustomColour (0xff336699);
 
-    std::atomic<bool> done{false};
     juce::MemoryBlock blob;
-    std::thread saver (
-        [&]
-        {
-            blob = save (processor);
-            done = true;
-        });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return done.load(); }, 60000));
+    std::thread saver ([&] { blob = save (processor); });
     saver.join();
 
     auto xml = parse (blob);
     ASSERT_NE (nullptr, xml);
-    EXPECT_EQ ((float) xml->getChildByName ("MUTATION")->getDoubleAttribute ("intensity"), 0.25f);
-    EXPECT_EQ (0.25f, processor.mutationEngine.intensity);
+    const auto* mutation = xml->getChildByName ("MUTATION");
+    ASSERT_NE (nullptr, mutation);
+    EXPECT_EQ (0.8f, (float) mutation->getDoubleAttribute ("intensity"));
+    ASSERT_EQ (2, mutation->getNumChildElements());
+    EXPECT_EQ (2, mutation->getChildElement (0)->getIntAttribute ("i"));
+    EXPECT_EQ (5, mutation->getChildElement (1)->getIntAttribute ("i"));
+    EXPECT_EQ ((int) 0xff336699u, xml->getChildByName ("UI")->getIntAttribute ("colour"));
     EXPECT_FALSE (stateDataOf (blob).isEmpty());
 }
+
+//==============================================================================
+namespace
+{
+struct SilentCase
+{
+    const char* name;
+    bool playedAndReleased;
+    bool audioRunning;
+    bool savedOnHostThread;
+};
+
+class HostedStateOfMovedParameters : public ::testing::TestWithParam<SilentCase>
+{
+protected:
+    static std::vector<float> valuesOf (juce::AudioProcessor& plugin)
+    {
+        std::vector<float> values;
+
+        for (auto* parameter : plugin.getParameters())
+            values.push_back (parameter->getValue());
+
+        return values;
+    }
+
+    static std::vector<float> restoredValues (const juce::MemoryBlock& blob)
+    {
+        KorvaneProcessor restored;
+        restore (restored, blob);
+        return restored.pluginHost.instance != nullptr ? valuesOf (*restored.pluginHost.instance)
+                                                       : std::vector<float>();
+    }
+};
+
+juce::MemoryBlock saveOnHostThread (KorvaneProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    std::thread host ([&] { blob = save (processor); });
+    host.join();
+    return blob;
+}
+} // namespace
+
+// The test effect's processor hears of a parameter change only in a block, as most plug-ins
+// with a separate controller do. The values moved in the window are what a save keeps, whether
+// or not audio runs, and the output stays clean of whatever makes them reach the plug-in.
+TEST_P (HostedStateOfMovedParameters, SaveKeepsTheValuesTheWindowShows)
+{
+    const auto& c = GetParam();
+    KorvaneProcessor processor;
+    ASSERT_TRUE (loadAndRecord (processor, TestPlugins::describe ("KorvaneTestEffect")));
+    auto& effect = *processor.pluginHost.instance;
+    const auto defaults = valuesOf (effect);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    if (c.playedAndReleased || c.audioRunning)
+    {
+        processor.prepareToPlay (48000.0, 256);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    if (c.playedAndReleased)
+        processor.releaseResources();
+
+    std::atomic<bool> stopAudio{false};
+    std::atomic<bool> outputClean{true};
+    std::thread audio;
+
+    if (c.audioRunning)
+        audio = std::thread (
+            [&]
+            {
+                juce::AudioBuffer<float> block (2, 256);
+                juce::MidiBuffer none;
+
+                while (!stopAudio)
+                {
+                    for (int channel = 0; channel < 2; ++channel)
+                        juce::FloatVectorOperations::fill (block.getWritePointer (channel), 0.5f, 256);
+
+                    processor.processBlock (block, none);
+
+                    // Halved by the effect, or silent while a section holds it out of the path.
+                    for (int channel = 0; channel < 2; ++channel)
+                        for (int i = 0; i < 256; ++i)
+                            if (const auto s = block.getSample (channel, i); s != 0.25f && s != 0.0f)
+                                outputClean = false;
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+            });
+
+    // As a mutation moves them, then tells the processor.
+    const std::vector<float> moved{0.2f, 0.7f, 0.9f};
+
+    for (size_t i = 0; i < moved.size(); ++i)
+        effect.getParameters()[(int) i]->setValue (moved[i]);
+
+    processor.hostedParametersChanged();
+    ASSERT_NE (defaults, moved);
+    EXPECT_EQ (moved, valuesOf (effect)) << "what the window shows";
+
+    if (c.savedOnHostThread)
+    {
+        EXPECT_TRUE (
+            runMessageLoopUntil ([&] { return restoredValues (saveOnHostThread (processor)) == moved; }, 60000));
+    }
+    else
+    {
+        EXPECT_EQ (moved, restoredValues (save (processor)));
+    }
+
+    stopAudio = true;
+
+    if (audio.joinable())
+        audio.join();
+
+    EXPECT_TRUE (outputClean.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (HostedState, HostedStateOfMovedParameters,
+                          ::testing::Values (SilentCase{"NoAudioEver", false, false, false},
+                                             SilentCase{"NoAudioEverSavedOnAHostThread", false, false, true},
+                                             SilentCase{"AudioReleased", true, false, false},
+                                             SilentCase{"AudioReleasedSavedOnAHostThread", true, false, true},
+                                             SilentCase{"AudioRunning", false, true, false},
+                                             SilentCase{"AudioRunningSavedOnAHostThread", false, true, true}),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -97,16 +97,7 @@ juce::MemoryBlock blobNamingMissingPlugin()
 bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description)
 {
     juce::String errorText;
-    const bool loaded = processor.pluginHost.loadPlugin (description, errorText);
-    processor.mutationEngine.clearHistory();
-
-    if (loaded)
-    {
-        processor.loadedDescription = description;
-        processor.hasLoadedDescription = true;
-    }
-
-    return loaded;
+    return processor.loadHostedPlugin (description, errorText);
 }
 
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)

@@ -41,7 +41,7 @@ juce::PluginDescription missingPluginDescription();
 /** A blob that names only the plug-in of missingPluginDescription(): no state, no values. */
 juce::MemoryBlock blobNamingMissingPlugin();
 
-/** Loads a plug-in and records it as the main window does after a successful load. */
+/** Loads a plug-in through the processor, as the main window does. */
 bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description);
 
 /** The test instrument's own state element (its parameter values and its "note" text), read

@@ -85,8 +85,8 @@ juce::MemoryBlock instrumentBlob (const juce::String& note, float intensity)
     KorvaneProcessor source;
     EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
     editInstrumentState (*source.pluginHost.instance, [&] (juce::XmlElement& own) { own.setAttribute ("note", note); });
-    source.mutationEngine.intensity = intensity;
-    source.uiColour = 1234;
+    source.setIntensity (intensity);
+    source.setColour (1234);
     return save (source);
 }
 
@@ -121,7 +121,7 @@ TEST (StateThreading, RestoreFromAHostThreadIsAppliedOnTheMessageThread)
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (juce::String ("from the project"), instrumentNote (*processor.pluginHost.instance));
     EXPECT_EQ (0.6f, processor.mutationEngine.intensity);
-    EXPECT_EQ (1234, processor.uiColour);
+    EXPECT_EQ (1234, processor.getColour());
 }
 
 TEST (StateThreading, RestoresTakeEffectInArrivalOrder)
@@ -166,7 +166,7 @@ TEST (StateThreading, SaveWhileARestoreIsPendingWritesWhatTheRestoreWillApply)
     ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
     editInstrumentState (*processor.pluginHost.instance,
                          [] (juce::XmlElement& own) { own.setAttribute ("note", "the replaced one"); });
-    processor.mutationEngine.intensity = 0.2f;
+    processor.setIntensity (0.2f);
 
     restoreFromHostThread (processor, pendingBlob);
 
@@ -174,7 +174,7 @@ TEST (StateThreading, SaveWhileARestoreIsPendingWritesWhatTheRestoreWillApply)
     ASSERT_EQ (0.2f, processor.mutationEngine.intensity);
     const auto onMessageThread = parse (save (processor));
 
-    // A host thread's save waits for the message thread, on which the restore may run first.
+    // A host thread's save does not wait for the message thread to apply the restore.
     juce::MemoryBlock savedOnHostThread;
     onHostThread ([&] { savedOnHostThread = save (processor); });
     const auto fromHostThread = parse (savedOnHostThread);
@@ -275,32 +275,26 @@ TEST (StateThreading, SaveFromAHostThreadReadsEveryValueFromOneMoment)
 {
     KorvaneProcessor processor;
     std::atomic<bool> done{false};
-    std::atomic<int> bursts{0};
+    std::atomic<int> written{0};
     std::vector<juce::MemoryBlock> blobs;
 
     std::thread saver (
         [&]
         {
-            while (bursts < 100 || blobs.size() < 100)
+            while (written < 20000 || blobs.size() < 100)
                 blobs.push_back (save (processor));
 
             done = true;
         });
 
-    // The message thread is the values' only writer, as the main window is. Each burst of
-    // writes runs inside one turn of the loop, as a window's callback would.
-    for (int k = 1; !done;)
+    // The message thread is the values' only writer, as the window is: one value at a time, in
+    // this order, each step k + 1 after k.
+    for (int k = 1; !done; ++k)
     {
-        for (int i = 0; i < 1000; ++i, k = k % 999 + 1)
-        {
-            processor.mutationEngine.intensity = (float) k / 1000.0f;
-            processor.mutationEngine.lockedParams = {k};
-            processor.uiColour = k;
-            processor.uiWidth = k;
-        }
-
-        ++bursts;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        processor.setLockedParams ({k});
+        processor.setColour (k);
+        processor.setWindowSize (k, k);
+        written = k;
     }
 
     saver.join();
@@ -310,18 +304,21 @@ TEST (StateThreading, SaveFromAHostThreadReadsEveryValueFromOneMoment)
         const auto xml = parse (blob);
         ASSERT_NE (nullptr, xml);
         const auto* mutation = child (*xml, "MUTATION");
-        const auto k = juce::roundToInt (mutation->getDoubleAttribute ("intensity") * 1000.0);
+        const auto* ui = child (*xml, "UI");
 
         if (mutation->getNumChildElements() == 0) // saved before the first write
-        {
-            EXPECT_EQ (50, k);
             continue;
-        }
 
         ASSERT_EQ (1, mutation->getNumChildElements());
-        EXPECT_EQ (k, mutation->getChildElement (0)->getIntAttribute ("i"));
-        EXPECT_EQ (k, child (*xml, "UI")->getIntAttribute ("colour"));
-        EXPECT_EQ (k, child (*xml, "UI")->getIntAttribute ("w"));
+        ASSERT_NE (nullptr, ui);
+        const auto locks = mutation->getChildElement (0)->getIntAttribute ("i");
+        const auto colour = ui->getIntAttribute ("colour");
+        const auto width = ui->getIntAttribute ("w");
+
+        // Each value whole, and all of them as they were at one moment between two writes.
+        EXPECT_EQ (width, ui->getIntAttribute ("h"));
+        EXPECT_TRUE (width <= colour && colour <= locks && locks <= width + 1)
+            << "locks " << locks << ", colour " << colour << ", size " << width;
     }
 }
 
@@ -334,6 +331,10 @@ TEST (StateThreading, SaveFromAHostThreadBesideMessageThreadSectionsCompletes)
     ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
     editInstrumentState (*processor.pluginHost.instance,
                          [] (juce::XmlElement& own) { own.setAttribute ("note", "saved beside the window"); });
+
+    // The processor reads the edited state in a save on the message thread, as it reads it
+    // whenever the plug-in reports a change.
+    save (processor);
 
     std::atomic<bool> done{false};
     std::vector<juce::MemoryBlock> blobs;

@@ -75,12 +75,13 @@ TEST_F (MainWindowTest, EditorOpensAtTheMainWindowsDesignSize)
 
     EXPECT_EQ (960, shell.designWidth);
     EXPECT_EQ (540, shell.designHeight);
-    EXPECT_EQ (&window(), processor.activeMainComponent);
+    EXPECT_TRUE (processor.onHostedPluginReplacing);
+    EXPECT_TRUE (processor.onStateRestored);
     EXPECT_EQ (&window().getWindowLook(), &shell.getLookAndFeel());
     EXPECT_EQ (&window().getWindowLook(), &window().getLookAndFeel());
 
     editor.reset();
 
-    EXPECT_EQ (nullptr, processor.activeMainComponent);
+    EXPECT_FALSE (processor.onHostedPluginReplacing);
     EXPECT_FALSE (processor.onStateRestored);
 }

@@ -54,7 +54,7 @@ TEST_F (EffectWindow, BrowserOffersOnlyEffectsOfALibraryTheInstrumentEditionScan
     browser().listBox.selectRow (0);
     click (browser().loadButton);
     EXPECT_EQ (juce::String ("Loaded: KorvaneTestEffect"), status());
-    EXPECT_FALSE (processor.loadedDescription.isInstrument);
+    EXPECT_FALSE (processor.getLoadedDescription().isInstrument);
 }
 
 struct RandomEffect

@@ -92,8 +92,8 @@ TEST_F (PluginLoading, ChosenPluginIsHostedWithItsEditorAndParameters)
     EXPECT_EQ (juce::String ("Loaded: KorvaneTestInstrument"), status());
     EXPECT_FALSE (browserWindow()->isVisible());
     ASSERT_NE (processor.pluginHost.instance, nullptr);
-    EXPECT_TRUE (processor.hasLoadedDescription);
-    EXPECT_TRUE (processor.loadedDescription.isDuplicateOf (instrument));
+    EXPECT_TRUE (processor.hasLoadedDescription());
+    EXPECT_TRUE (processor.getLoadedDescription().isDuplicateOf (instrument));
     EXPECT_FALSE (access().overwriteButton().isEnabled());
     EXPECT_TRUE (access().mutateDice().isEnabled());
     EXPECT_TRUE (access().saveNewButton().isEnabled());
@@ -173,7 +173,7 @@ TEST_P (FailedLoad, LeavesNothingHostedAndSaysWhy)
 
     // Neither the previous plug-in nor the failed one is named by a save: the first is gone with
     // its state, the second never had one.
-    EXPECT_FALSE (processor.hasLoadedDescription);
+    EXPECT_FALSE (processor.hasLoadedDescription());
     EXPECT_FALSE (savedTree (processor).contains ("<PLUGIN")) << savedTree (processor);
     EXPECT_FALSE (savedTree (processor).contains ("<STATE")) << savedTree (processor);
 
@@ -203,7 +203,7 @@ TEST_F (PluginLoading, SecondPluginWithAnEditorOfTheSameSizeIsPlacedToo)
     chooseInBrowser (other);
     EXPECT_TRUE (waitForSettledDesignSize());
 
-    EXPECT_EQ (other.fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+    EXPECT_EQ (other.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
     ASSERT_NE (access().hostedEditor(), nullptr);
     EXPECT_EQ (nullptr, firstEditor.getComponent()) << "the first plug-in's editor is gone";
     EXPECT_EQ (&window(), access().hostedEditor()->getParentComponent());
@@ -278,14 +278,14 @@ TEST_P (RandomInstrument, PicksOnlyEnabledInstruments)
         {
             EXPECT_EQ (nullptr, processor.pluginHost.instance);
             EXPECT_EQ (nullptr, access().hostedEditor());
-            EXPECT_FALSE (processor.hasLoadedDescription);
+            EXPECT_FALSE (processor.hasLoadedDescription());
             EXPECT_EQ (960, window().designWidth);
         }
         else
         {
             EXPECT_NE (nullptr, processor.pluginHost.instance);
             EXPECT_EQ (juce::String (param.expectedFile),
-                       juce::File (processor.loadedDescription.fileOrIdentifier).getFileName());
+                       juce::File (processor.getLoadedDescription().fileOrIdentifier).getFileName());
         }
     }
 

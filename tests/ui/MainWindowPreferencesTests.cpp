@@ -107,7 +107,7 @@ TEST_F (MainWindowPreferences, ColourChangeReachesTheThemeTheWindowAndTheSavedSt
     panel().applyColor (juce::Colour (0xff406080));
 
     EXPECT_EQ (0xff406080u, windowLook().customColour.getARGB());
-    EXPECT_EQ ((juce::int32) 0xff406080u, processor.uiColour);
+    EXPECT_EQ ((juce::int32) 0xff406080u, processor.getColour());
     EXPECT_EQ (juce::Colour (0xff406080), dialog()->getBackgroundColour());
     EXPECT_EQ (0xff406080u, savedColour());
 
@@ -124,7 +124,7 @@ TEST_F (MainWindowPreferences, ResetGoesBackToTheDefaultColour)
     resetButton().triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return windowLook().customColour.getARGB() == 0xff2a1742u; }));
 
-    EXPECT_EQ ((juce::int32) 0xff2a1742u, processor.uiColour);
+    EXPECT_EQ ((juce::int32) 0xff2a1742u, processor.getColour());
 }
 
 TEST_F (MainWindowPreferences, ClickOnTheMainWindowClosesTheDialog)
@@ -161,7 +161,7 @@ TEST_F (MainWindowPreferences, PipetteClosesTheDialogAndTakesThePickedColour)
     input.click (patch.getScreenBounds().getCentre());
 
     ASSERT_TRUE (runMessageLoopUntil ([this] { return windowLook().customColour.getARGB() == 0xff20c040u; }));
-    EXPECT_EQ ((juce::int32) 0xff20c040u, processor.uiColour);
+    EXPECT_EQ ((juce::int32) 0xff20c040u, processor.getColour());
     EXPECT_EQ (0xff20c040u, savedColour());
 }
 

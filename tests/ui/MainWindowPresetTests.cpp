@@ -260,7 +260,7 @@ TEST_F (MainWindowPresetTest, MovedBundleIsFoundByItsFileName)
     EXPECT_EQ (movedPath, access().pluginPath());
     EXPECT_EQ (juce::File (instrument().fileOrIdentifier).getFileNameWithoutExtension(), access().pluginName());
     EXPECT_EQ ("Preset: Glass  [" + access().pluginName() + "]", access().statusLabel().getText());
-    EXPECT_EQ (instrument().fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+    EXPECT_EQ (instrument().fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
 }
 
 TEST_F (MainWindowPresetTest, UnknownPluginLeavesTheWindowAsItWas)
@@ -303,7 +303,7 @@ TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
     EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
     EXPECT_TRUE (Panels::answer (*alert, "OK"));
     EXPECT_EQ (nullptr, processor.pluginHost.instance);
-    EXPECT_FALSE (processor.hasLoadedDescription);
+    EXPECT_FALSE (processor.hasLoadedDescription());
     EXPECT_TRUE (processor.mutationEngine.undoStack.empty());
     EXPECT_FALSE (access().undoButton().isEnabled());
     EXPECT_EQ (960, window().designWidth);
@@ -531,6 +531,31 @@ TEST_F (MainWindowPresetTest, ClosingTheWindowEndsTheOpenBrowser)
 }
 
 //==============================================================================
+// A plug-in's latency may follow its state: a preset's state sets it as a restored one does.
+TEST_F (MainWindowPresetTest, PresetStateSetsTheHostedLatency)
+{
+    openWithInstrument();
+    const auto withLatency = TestPlugins::describe ("KorvaneTestLatency");
+    access().pluginDatabase().knownList.addType (withLatency);
+
+    juce::MemoryBlock state;
+    {
+        KorvaneProcessor source;
+        juce::String errorText;
+        ASSERT_TRUE (source.loadHostedPlugin (withLatency, errorText)) << errorText;
+        source.pluginHost.instance->getParameters()[0]->setValueNotifyingHost (0.8f);
+        state = source.readHostedState();
+    }
+    auto preset = presetFor (withLatency.fileOrIdentifier);
+    preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+
+    access().loadPreset (preset);
+
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (800, processor.getLatencySamples());
+    EXPECT_EQ (800, processor.pluginHost.latencySamples);
+}
+
 TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
 {
     openWithInstrument();
@@ -538,12 +563,10 @@ TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
     KorvaneProcessor source;
     {
         juce::String errorText;
-        ASSERT_TRUE (source.pluginHost.loadPlugin (instrument(), errorText));
-        source.loadedDescription = instrument();
-        source.hasLoadedDescription = true;
-        source.mutationEngine.intensity = 0.35f;
-        source.mutationEngine.lockedParams = {0, 4};
-        source.uiColour = (juce::int32) 0xff403010u;
+        ASSERT_TRUE (source.loadHostedPlugin (instrument(), errorText));
+        source.setIntensity (0.35f);
+        source.setLockedParams ({0, 4});
+        source.setColour ((juce::int32) 0xff403010u);
         source.pluginHost.instance->getParameters()[2]->setValue (0.125f);
     }
     const auto blob = save (source);
@@ -563,13 +586,37 @@ TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
 }
 
 //==============================================================================
-TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
+struct RoundTripCase
+{
+    const char* name;
+    const char* bundle;
+    const char* otherName;
+    bool offeredByTheBrowser; // this edition's browser offers instruments only
+};
+
+class PresetRoundTripTest : public MainWindowPresetTest, public ::testing::WithParamInterface<RoundTripCase>
+{
+protected:
+    /** Through the browser, or else through a preset that names the plug-in and has no state. */
+    void load (const juce::PluginDescription& description)
+    {
+        if (GetParam().offeredByTheBrowser)
+            chooseInBrowser (description);
+        else
+            access().loadPreset (presetFor (description.fileOrIdentifier));
+    }
+};
+
+// No audio runs in these tests: the test effect's processor, like most plug-ins with a separate
+// controller, hears of the mutated values only when they are delivered before its state is read.
+TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
 {
     openWindow();
-    const auto other = describeCopy ("KorvaneTestInstrument", "KorvaneOtherSynth");
-    addToLibrary (instrument());
+    const auto plugin = TestPlugins::describe (GetParam().bundle);
+    const auto other = describeCopy (GetParam().bundle, GetParam().otherName);
+    addToLibrary (plugin);
     addToLibrary (other);
-    chooseInBrowser (instrument());
+    load (plugin);
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     Panels::focusTopWindow();
 
@@ -577,7 +624,7 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     auto& die = access().mutateDice();
     ASSERT_TRUE (runMessageLoopUntil ([&die] { return !die.rolling; }));
     ASSERT_EQ (1, access().undoButton().depth);
-    access().parameterList().setLockedIndices ({1, 5});
+    access().parameterList().setLockedIndices ({0, 2});
     access().intensityDragger().setValue (37.0, juce::sendNotification);
     window().setCustomColour (0xff506070);
     const auto valuesAtSave = hostedValues();
@@ -585,8 +632,8 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     const auto developer = access().presetCategory();
     ASSERT_EQ (juce::String ("Saved: Round Trip  [" + developer + "]"), access().statusLabel().getText());
 
-    chooseInBrowser (other);
-    ASSERT_EQ (other.fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+    load (other);
+    ASSERT_EQ (other.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
     ASSERT_NE (valuesAtSave, hostedValues());
     access().intensityDragger().setValue (5.0, juce::sendNotification);
     window().setCustomColour (0xff101010);
@@ -604,9 +651,9 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     Panels::settle();
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    EXPECT_EQ (instrument().fileOrIdentifier, processor.loadedDescription.fileOrIdentifier);
+    EXPECT_EQ (plugin.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
     EXPECT_EQ (valuesAtSave, hostedValues());
-    EXPECT_EQ ((std::set<int>{1, 5}), access().parameterList().getLockedIndices());
+    EXPECT_EQ ((std::set<int>{0, 2}), access().parameterList().getLockedIndices());
     EXPECT_NEAR (37.0, access().intensityDragger().value, 1.0e-4);
     EXPECT_FLOAT_EQ (0.37f, processor.mutationEngine.intensity);
     EXPECT_EQ (0xff506070u, windowLook().customColour.getARGB());
@@ -614,4 +661,10 @@ TEST_F (MainWindowPresetTest, SavedPresetComesBackThroughTheBrowser)
     EXPECT_EQ (0, numberOfCallOuts());
     EXPECT_EQ (nullptr, access().outsideClickMonitor());
 }
+
+INSTANTIATE_TEST_SUITE_P (MainWindowPresetTest, PresetRoundTripTest,
+                          ::testing::Values (RoundTripCase{"Instrument", "KorvaneTestInstrument", "KorvaneOtherSynth",
+                                                           true},
+                                             RoundTripCase{"Effect", "KorvaneTestEffect", "KorvaneOtherEffect", false}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

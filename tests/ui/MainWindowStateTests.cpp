@@ -111,12 +111,11 @@ TEST_F (MainWindowTest, RefreshKeepsLocksByIndex)
     openEditor();
     auto a = access();
     a.parameterList().setLockedIndices ({0, 2});
-    processor.mutationEngine.lockedParams = {1};
 
     a.parameterList().onRefresh();
 
     EXPECT_EQ ((std::set<int>{0, 2}), a.parameterList().getLockedIndices());
-    EXPECT_EQ ((std::set<int>{1}), processor.mutationEngine.lockedParams);
+    EXPECT_EQ ((std::set<int>{0, 2}), processor.getLockedParams());
     EXPECT_EQ (juce::String ("Parameters refreshed"), a.statusLabel().getText());
 }
 
@@ -169,12 +168,10 @@ TEST_F (MainWindowTest, WindowOpenedAfterARestoreShowsTheRestoredState)
     KorvaneProcessor source;
     {
         juce::String errorText;
-        ASSERT_TRUE (source.pluginHost.loadPlugin (TestPlugins::describe ("KorvaneTestInstrument"), errorText));
-        source.loadedDescription = TestPlugins::describe ("KorvaneTestInstrument");
-        source.hasLoadedDescription = true;
-        source.mutationEngine.intensity = 0.25f;
-        source.mutationEngine.lockedParams = {2};
-        source.uiColour = (juce::int32) 0xff305020;
+        ASSERT_TRUE (source.loadHostedPlugin (TestPlugins::describe ("KorvaneTestInstrument"), errorText));
+        source.setIntensity (0.25f);
+        source.setLockedParams ({2});
+        source.setColour ((juce::int32) 0xff305020);
     }
     const auto blob = save (source);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -193,8 +190,8 @@ TEST_F (MainWindowTest, WindowOpenedAfterARestoreShowsTheRestoredState)
 TEST_F (MainWindowTest, RestoreWithoutPluginKeepsItsLocksThroughTheWindow)
 {
     KorvaneProcessor source;
-    source.mutationEngine.intensity = 0.5f;
-    source.mutationEngine.lockedParams = {4, 7};
+    source.setIntensity (0.5f);
+    source.setLockedParams ({4, 7});
     const auto blob = save (source);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     runMessageLoopUntil ([this] { return processor.holdsWindowState; });
@@ -204,4 +201,60 @@ TEST_F (MainWindowTest, RestoreWithoutPluginKeepsItsLocksThroughTheWindow)
 
     EXPECT_EQ ((std::set<int>{4, 7}), processor.mutationEngine.lockedParams);
     EXPECT_FLOAT_EQ (0.5f, processor.mutationEngine.intensity);
+}
+
+//==============================================================================
+// Two instances in one host process, as two tracks of a project: each keeps and saves its own
+// values, whether their windows are open or closed, and a window changes only its own.
+TEST_F (MainWindowTest, TwoInstancesKeepTheirOwnValues)
+{
+    struct Instance
+    {
+        juce::int32 colour;
+        float intensity;
+        const char* plugin;
+    };
+
+    const Instance values[] = {{(juce::int32) 0xff336699u, 0.25f, "KorvaneTestInstrument"},
+                               {(juce::int32) 0xff008000u, 0.75f, "KorvaneTestEffect"}};
+    KorvaneProcessor second;
+    KorvaneProcessor* processors[] = {&processor, &second};
+
+    for (int k = 0; k < 2; ++k)
+    {
+        KorvaneProcessor source;
+        juce::String errorText;
+        ASSERT_TRUE (source.loadHostedPlugin (TestPlugins::describe (values[k].plugin), errorText)) << errorText;
+        source.setColour (values[k].colour);
+        source.setIntensity (values[k].intensity);
+        source.setLockedParams ({k});
+        const auto blob = save (source);
+        processors[k]->setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
+    const auto expectOwnValues = [&] (const char* when)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            SCOPED_TRACE (juce::String (when) + ", instance " + juce::String (k));
+            const auto blob = save (*processors[k]);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            ASSERT_NE (nullptr, xml);
+            EXPECT_EQ ((int) values[k].colour, xml->getChildByName ("UI")->getIntAttribute ("colour"));
+            EXPECT_EQ (values[k].intensity, (float) xml->getChildByName ("MUTATION")->getDoubleAttribute ("intensity"));
+            EXPECT_EQ (k, xml->getChildByName ("MUTATION")->getChildElement (0)->getIntAttribute ("i"));
+            EXPECT_EQ (juce::String (values[k].plugin), xml->getChildByName ("PLUGIN")->getStringAttribute ("name"));
+        }
+    };
+
+    openEditor();
+    std::unique_ptr<KorvaneEditor> secondEditor (dynamic_cast<KorvaneEditor*> (second.createEditorIfNeeded()));
+    ASSERT_NE (nullptr, secondEditor);
+    expectOwnValues ("both windows open");
+
+    secondEditor.reset();
+    expectOwnValues ("one window closed");
+
+    editor.reset();
+    expectOwnValues ("both windows closed");
 }

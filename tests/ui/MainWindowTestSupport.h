@@ -82,13 +82,7 @@ protected:
         juce::String errorText;
         const auto description = TestPlugins::describe ("KorvaneTestInstrument");
 
-        if (!processor.pluginHost.loadPlugin (description, errorText))
-            return false;
-
-        processor.mutationEngine.clearHistory();
-        processor.loadedDescription = description;
-        processor.hasLoadedDescription = true;
-        return true;
+        return processor.loadHostedPlugin (description, errorText);
     }
 
     KorvaneEditor& openEditor()

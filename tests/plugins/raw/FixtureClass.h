@@ -49,6 +49,12 @@ struct FixtureClass
     /** The latency is the first parameter's value times kMaxFixtureLatency, announced to the
         host whenever a parameter change or a restored state moves it. Otherwise it is 0. */
     bool latencyFollowsFirstParameter = false;
+
+    /** Whether the audio processor keeps parameter values of its own, as most plug-ins with a
+        separate edit controller do: it takes changes only from the parameter changes of a
+        process call, and its state (the component's) holds its own values. Otherwise the
+        processor and the controller share one set of values. */
+    bool processorTakesChangesOnlyInProcess = false;
 };
 
 constexpr int kMaxFixtureLatency = 1000;

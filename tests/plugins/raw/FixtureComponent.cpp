@@ -64,8 +64,19 @@ FixtureComponent::FixtureComponent (const FixtureClass& classToBe)
     : fixtureClass (classToBe)
     , parameterValues (new std::atomic<double>[classToBe.parameterNames.size()])
 {
+    processorValues = parameterValues.get();
+
+    if (fixtureClass.processorTakesChangesOnlyInProcess)
+    {
+        separateProcessorValues.reset (new std::atomic<double>[classToBe.parameterNames.size()]);
+        processorValues = separateProcessorValues.get();
+    }
+
     for (size_t i = 0; i < fixtureClass.parameterNames.size(); ++i)
+    {
         parameterValues[i].store (kDefaultParameterValue);
+        processorValues[i].store (kDefaultParameterValue);
+    }
 
     announcedLatency = latencyNow();
 }
@@ -210,7 +221,10 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
 
     // Applied only once the whole stream has been read, so a short stream changes nothing.
     for (size_t i = 0; i < values.size(); ++i)
+    {
         parameterValues[i].store (std::clamp (values[i], 0.0, 1.0));
+        processorValues[i].store (std::clamp (values[i], 0.0, 1.0));
+    }
 
     announceLatencyIfMoved();
     return kResultOk;
@@ -225,7 +239,7 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     std::vector<double> values (static_cast<size_t> (count));
 
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = parameterValues[i].load();
+        values[i] = processorValues[i].load();
 
     const bool written =
         writeExactly (*state, kStateMagic, sizeof (kStateMagic)) && writeExactly (*state, &count, sizeof (count)) &&
@@ -484,7 +498,7 @@ void FixtureComponent::applyParameterChanges (Vst::IParameterChanges* changes)
         Vst::ParamValue value = 0.0;
 
         if (queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
-            parameterValues[queue->getParameterId()].store (std::clamp (value, 0.0, 1.0));
+            processorValues[queue->getParameterId()].store (std::clamp (value, 0.0, 1.0));
     }
 }
 

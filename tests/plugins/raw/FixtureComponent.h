@@ -95,6 +95,11 @@ private:
     const FixtureClass& fixtureClass;
     std::atomic<Steinberg::uint32> referenceCount{1};
     std::unique_ptr<std::atomic<double>[]> parameterValues;
+
+    // The processor's own values when it keeps them apart from the controller's; otherwise
+    // the same array as parameterValues.
+    std::unique_ptr<std::atomic<double>[]> separateProcessorValues;
+    std::atomic<double>* processorValues = nullptr;
     Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
     long long processCalls = 0;
     std::atomic<Steinberg::uint32> announcedLatency{0};

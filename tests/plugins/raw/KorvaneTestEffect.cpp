@@ -9,7 +9,9 @@ const std::vector<FixtureClass>& fixtureClasses()
          2,
          2,
          {"Drive", "Tone", "Mix"},
-         FixtureSound::halfGain},
+         FixtureSound::halfGain,
+         false,
+         true},
     };
 
     return classes;
