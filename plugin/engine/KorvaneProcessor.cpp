@@ -2,7 +2,6 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
-#include "text/Utf8Text.h"
 #include "ui/MainComponent.h"
 
 namespace
@@ -245,6 +244,7 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
         if (loaded)
         {
             applyHostedState (restore.hostedState);
+            mutationEngine.keepLocksBelow (pluginHost.instance->getParameters().size());
         }
         else
         {
@@ -266,9 +266,9 @@ void KorvaneProcessor::applyHostedState (const juce::String& text)
         return;
 
     // JUCE's VST3 host parses a hosted state in the framing of its own XML writer in this
-    // process; framed text that is not UTF-8 is a state no plug-in can take, and the plug-in
-    // keeps the state it has.
-    if (!Utf8Text::isFramedXmlWellFormed (hostedState.getData(), (int) hostedState.getSize()))
+    // process; a framed document it could not read safely is a state no plug-in can take, and
+    // the plug-in keeps the state it has.
+    if (!PluginState::isHostedStateReadable (hostedState.getData(), (int) hostedState.getSize()))
         return;
 
     {

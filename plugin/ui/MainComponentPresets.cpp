@@ -2,9 +2,9 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginHost.h"
+#include "engine/PluginState.h"
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
-#include "text/Utf8Text.h"
 #include "widgets/MonoLookAndFeel.h"
 #include "ui/PlatformWindowFunctions.h"
 
@@ -169,7 +169,7 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
             juce::MemoryOutputStream state (256);
 
             if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64) &&
-                Utf8Text::isFramedXmlWellFormed (state.getData(), (int) state.getDataSize()))
+                PluginState::isHostedStateReadable (state.getData(), (int) state.getDataSize()))
             {
                 try
                 {
