@@ -30,12 +30,14 @@ bool matchesAutoDisableRules (const juce::PluginDescription& type)
 
 // Bounds of the library's files, far beyond any real library (a thousand plug-in types make a
 // known-plug-ins file of about 600 KB): a file beyond them was not written by this library.
-constexpr int kMaxPluginTypes = 20000;
+// JUCE's list takes time in the square of its entries to read (ten thousand: 3 s), so the
+// bound on those is also what keeps a planted file from stalling the window.
+constexpr int kMaxPluginTypes = 10000;
 constexpr size_t kMaxListBytes = (size_t) 16 << 20;
 constexpr int kMaxListLines = 5 * kMaxPluginTypes;
 
-// Each type once, and each file that failed to scan once.
-const XmlGuard::Limits kKnownPluginsLimits{(size_t) 64 << 20, 2 * kMaxPluginTypes + 1};
+// The root, and one element per type or per file that failed to scan.
+const XmlGuard::Limits kKnownPluginsLimits{(size_t) 64 << 20, kMaxPluginTypes + 1};
 
 juce::File getLibraryFolder()
 {

@@ -87,7 +87,7 @@ private:
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output)
 {
     // One element per type: a shell file holds some hundreds.
-    static const XmlGuard::Limits limits{kMaxOutputBytes, 20001};
+    static const XmlGuard::Limits limits{kMaxOutputBytes, 10001};
     const auto text = XmlGuard::fromBytes (output.getData(), output.getSize(), limits);
     return text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
 }
