@@ -2,14 +2,19 @@
 # Builds the libFuzzer targets (fuzz/) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build folder of their own (default: build-fuzz/), replays
 # each target's seed corpus (fuzz/corpus/<target>) and then fuzzes each for FUZZ_SECONDS
-# (default 20). Exits non-zero on any finding; the input that caused it is left in
-# <build>/fuzz-findings. Arguments, when given, name the targets to run (e.g. state_blob).
+# (default 20) with inputs of up to FUZZ_MAX_LEN bytes (default 1 MB). Any input that crashes
+# a target or takes longer than FUZZ_TIMEOUT seconds (default 10) is a finding. Exits non-zero
+# on any finding; the input that caused it is left in <build>/fuzz-findings. Arguments, when
+# given, name the targets to run (e.g. state_blob).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 
 seconds="${FUZZ_SECONDS:-20}"
+# Documents that cost the parser far more than their size only show at sizes like these.
+max_len="${FUZZ_MAX_LEN:-1048576}"
+timeout="${FUZZ_TIMEOUT:-10}"
 # -O1 with line tables: reports name their lines, and the instrumented JUCE compiles faster.
 optimise="-O1 -g1 -DNDEBUG"
 build="$(KORVANE_BUILD_DIR="${KORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}" \
@@ -50,8 +55,13 @@ for target in "${targets[@]}"; do
     mkdir -p "$grown"
     log="$build/fuzz-$target.log"
 
+    # libFuzzer cuts every input to the maximum length; the seeds are replayed whole.
+    largest="$(find "$seeds" -type f -printf '%s\n' | sort -n | tail -n 1)"
+    replay_len=$(( largest > max_len ? largest : max_len ))
+
     echo "fuzz: $target: replaying $(ls "$seeds" | wc -l) seeds"
-    if ! "${display[@]}" "$program" -runs=0 -timeout=10 -artifact_prefix="$findings/$target-" "$seeds" >"$log" 2>&1; then
+    if ! "${display[@]}" "$program" -runs=0 -timeout="$timeout" -max_len="$replay_len" -rss_limit_mb=2048 \
+        -artifact_prefix="$findings/$target-" "$seeds" >"$log" 2>&1; then
         cat "$log"
         failed+=("$target (seed corpus)")
         continue
@@ -59,7 +69,7 @@ for target in "${targets[@]}"; do
 
     [ "$seconds" -gt 0 ] || continue
     echo "fuzz: $target: fuzzing for $seconds s"
-    if ! "${display[@]}" "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    if ! "${display[@]}" "$program" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" "$grown" "$seeds" >"$log" 2>&1; then
         tail -n 80 "$log"
         failed+=("$target")

@@ -2,7 +2,6 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
-#include "text/Utf8Text.h"
 
 namespace
 {
@@ -203,6 +202,10 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
 
             if (restore.hostedState.isNotEmpty() && PluginState::decodeHostedState (restore.hostedState, hostedState))
                 applyHostedState (hostedState);
+
+            // Locks name parameters by index: only those the loaded plug-in has can exist.
+            mutationEngine.keepLocksBelow (pluginHost.instance->getParameters().size());
+            setLockedParams (mutationEngine.lockedParams);
         }
         else
         {
@@ -263,9 +266,9 @@ bool KorvaneProcessor::loadHostedPlugin (const juce::PluginDescription& descript
 void KorvaneProcessor::applyHostedState (const juce::MemoryBlock& state)
 {
     // JUCE's VST3 host parses a hosted state in the framing of its own XML writer in this
-    // process; framed text that is not UTF-8 is a state no plug-in can take, and the plug-in
-    // keeps the state it has.
-    if (state.isEmpty() || !Utf8Text::isFramedXmlWellFormed (state.getData(), (int) state.getSize()))
+    // process; a framed document it could not read safely is a state no plug-in can take, and
+    // the plug-in keeps the state it has.
+    if (state.isEmpty() || !PluginState::isHostedStateReadable (state.getData(), (int) state.getSize()))
         return;
 
     pluginHost.applyState (state);

@@ -118,6 +118,11 @@ int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce:
     return mutateWhere (processor, [&tokensUtf8] (const juce::String& name) { return containsAny (name, tokensUtf8); });
 }
 
+void MutationEngine::keepLocksBelow (int parameterCount)
+{
+    lockedParams.erase (lockedParams.lower_bound (juce::jmax (0, parameterCount)), lockedParams.end());
+}
+
 template <typename Predicate>
 int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shouldMove)
 {

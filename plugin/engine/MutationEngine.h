@@ -24,6 +24,16 @@ public:
 
     static constexpr size_t maxHistory = 5;
 
+    /** More parameters than any plug-in has: a lock at or beyond it names nothing that could
+        ever be hosted, whatever the plug-in. */
+    static constexpr int maxParameterCount = 100000;
+
+    /** True for an index that some plug-in's parameter could have. */
+    static bool isLockableIndex (int index) noexcept { return index >= 0 && index < maxParameterCount; }
+
+    /** Drops the locks of parameters the hosted plug-in does not have. */
+    void keepLocksBelow (int parameterCount);
+
     Snapshot takeSnapshot (juce::AudioProcessor* processor) const;
     void applySnapshot (const Snapshot& snapshot);
     static bool isNameExcluded (const juce::String& lowerCaseName);

@@ -1,10 +1,18 @@
 #include "engine/PluginState.h"
 
-#include "text/Utf8Text.h"
+#include "engine/MutationEngine.h"
+#include "text/XmlGuard.h"
 
 namespace
 {
 constexpr float kDefaultIntensity = 0.05f;
+
+// A blob holds a lock per parameter at most, beside a few elements. Its size is mostly the
+// hosted plug-in's state; hosts hand back no more than 100 MB through a VST3 stream.
+const XmlGuard::Limits kBlobLimits{(size_t) 256 << 20, MutationEngine::maxParameterCount + 16};
+
+// JUCE's VST3 host writes a root with the component's and the controller's states as text.
+const XmlGuard::Limits kHostedStateLimits{(size_t) 256 << 20, 1024};
 
 /** Tags are matched exactly: JUCE's own lookup also accepts other letter cases, which the
     blob's readers never have. */
@@ -31,8 +39,14 @@ std::unique_ptr<juce::XmlElement> PluginState::createXml() const
     auto* mutation = root->createNewChildElement ("MUTATION");
     mutation->setAttribute ("intensity", (double) intensity);
 
-    for (auto index : lockedParams)
-        mutation->createNewChildElement ("L")->setAttribute ("i", index);
+    // JUCE appends a child by walking to the end of the list; prepending from the last lock
+    // keeps a save linear in the number of locks.
+    for (auto index = lockedParams.rbegin(); index != lockedParams.rend(); ++index)
+    {
+        auto* lock = new juce::XmlElement ("L");
+        lock->setAttribute ("i", *index);
+        mutation->prependChildElement (lock);
+    }
 
     auto* ui = root->createNewChildElement ("UI");
     ui->setAttribute ("colour", (int) colour);
@@ -62,12 +76,11 @@ std::optional<PluginState> PluginState::fromXml (const juce::XmlElement& root)
     {
         state.intensity = (float) mutation->getDoubleAttribute ("intensity", kDefaultIntensity);
 
+        // A lock without an index, or with one no parameter can have, locks nothing.
         for (auto* child : mutation->getChildIterator())
             if (child->getTagName() == "L")
-                state.lockedParams.insert (child->getIntAttribute ("i", -1));
-
-        // -1 marks a lock without an index; other negative indices are kept as written.
-        state.lockedParams.erase (-1);
+                if (const auto index = child->getIntAttribute ("i", -1); MutationEngine::isLockableIndex (index))
+                    state.lockedParams.insert (index);
     }
 
     if (auto* ui = firstChildNamed (root, "UI"))
@@ -88,14 +101,20 @@ void PluginState::writeTo (juce::MemoryBlock& destination) const
 
 std::optional<PluginState> PluginState::readFrom (const void* data, int sizeInBytes)
 {
-    // Text that is not UTF-8 makes no document: JUCE's parser must never see it.
-    if (data == nullptr || !Utf8Text::isFramedXmlWellFormed (data, sizeInBytes))
+    // Text that is not UTF-8, or a document beyond what a blob holds, is unreadable: JUCE's
+    // parser must never see it.
+    if (data == nullptr || !XmlGuard::acceptsFramed (data, sizeInBytes, kBlobLimits))
         return std::nullopt;
 
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes))
         return fromXml (*xml);
 
     return std::nullopt;
+}
+
+bool PluginState::isHostedStateReadable (const void* data, int sizeInBytes)
+{
+    return XmlGuard::acceptsFramed (data, sizeInBytes, kHostedStateLimits);
 }
 
 bool PluginState::decodeHostedState (const juce::String& text, juce::MemoryBlock& destination)

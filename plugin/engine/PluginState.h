@@ -21,6 +21,9 @@ struct PluginState
 
     /** As stored; a restore limits it to 0..1 (MutationEngine::limitIntensity) when it applies it. */
     float intensity = 0.05f;
+
+    /** A read keeps only indices some plug-in could have (MutationEngine::isLockableIndex); the
+        restore drops those beyond the hosted plug-in's parameters once it is loaded. */
     std::set<int> lockedParams;
 
     juce::int32 colour = 0;
@@ -39,6 +42,12 @@ struct PluginState
 
     /** Unframes and reads a blob; nothing when the bytes are not a "KORVANE" document. */
     static std::optional<PluginState> readFrom (const void* data, int sizeInBytes);
+
+    /** False when the hosted plug-in's state is a document that JUCE's VST3 host would parse
+        in this process (it frames its states as AudioProcessor::copyXmlToBinary does) and that
+        is not UTF-8 or goes beyond what such a state holds (XmlGuard); such a state is never
+        handed to the plug-in. */
+    static bool isHostedStateReadable (const void* data, int sizeInBytes);
 
     /** Decodes a base-64 state text as JUCE reads it. Fails when the text has no "." or its
         byte count is negative or larger than its characters can carry. */

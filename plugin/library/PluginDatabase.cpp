@@ -1,6 +1,7 @@
 #include "library/PluginDatabase.h"
 
 #include "text/Utf8Text.h"
+#include "text/XmlGuard.h"
 
 namespace
 {
@@ -27,6 +28,17 @@ bool matchesAutoDisableRules (const juce::PluginDescription& type)
            containsAnyToken (type.manufacturerName, kManufacturerTokens);
 }
 
+// Bounds of the library's files, far beyond any real library (a thousand plug-in types make a
+// known-plug-ins file of about 600 KB): a file beyond them was not written by this library.
+// JUCE's list takes time in the square of its entries to read (ten thousand: 3 s), so the
+// bound on those is also what keeps a planted file from stalling the window.
+constexpr int kMaxPluginTypes = 10000;
+constexpr size_t kMaxListBytes = (size_t) 16 << 20;
+constexpr int kMaxListLines = 5 * kMaxPluginTypes;
+
+// The root, and one element per type or per file that failed to scan.
+const XmlGuard::Limits kKnownPluginsLimits{(size_t) 64 << 20, kMaxPluginTypes + 1};
+
 juce::File getLibraryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Korvane");
@@ -46,7 +58,7 @@ void readKeyList (const juce::File& file, std::set<juce::String>& keys)
 {
     keys.clear();
 
-    for (auto& line : Utf8Text::readWellFormedLines (file))
+    for (auto& line : Utf8Text::readWellFormedLines (file, kMaxListBytes, kMaxListLines))
     {
         const auto key = line.trim();
 
@@ -85,7 +97,7 @@ PluginDatabase::PluginDatabase (juce::AudioPluginFormatManager& formatManagerToU
 
 void PluginDatabase::load()
 {
-    const auto text = Utf8Text::readFile (knownPluginsFile);
+    const auto text = XmlGuard::readFile (knownPluginsFile, kKnownPluginsLimits);
 
     if (!text.has_value())
         return;
@@ -132,7 +144,7 @@ void PluginDatabase::loadDisabled()
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
 
-    for (auto& line : Utf8Text::readWellFormedLines (crashedFile))
+    for (auto& line : Utf8Text::readWellFormedLines (crashedFile, kMaxListBytes, kMaxListLines))
     {
         const auto tab = line.indexOfChar ('\t');
 

@@ -1,7 +1,7 @@
 #include "library/SubprocessScanner.h"
 
 #include "library/ScannerChildProcess.h"
-#include "text/Utf8Text.h"
+#include "text/XmlGuard.h"
 
 namespace
 {
@@ -81,11 +81,14 @@ private:
     const std::atomic<bool>& cancelled;
 };
 
-/** The child's output as a document; null when it is not XML. Output that is not UTF-8 is no
-    document: JUCE's parser must never see it. */
+/** The child's output as a document; null when it is not XML. Output that is not UTF-8, or
+    beyond what one plug-in file's types can fill, is no document: JUCE's parser must never see
+    it. */
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output)
 {
-    const auto text = Utf8Text::fromBytes (output.getData(), output.getSize());
+    // One element per type: a shell file holds some hundreds.
+    static const XmlGuard::Limits limits{kMaxOutputBytes, 10001};
+    const auto text = XmlGuard::fromBytes (output.getData(), output.getSize(), limits);
     return text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
 }
 } // namespace

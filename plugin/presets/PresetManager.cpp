@@ -1,8 +1,10 @@
 #include "presets/PresetManager.h"
 
 #include "edition/Edition.h"
-#include "text/Utf8Text.h"
+#include "engine/MutationEngine.h"
+#include "text/XmlGuard.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -13,6 +15,13 @@ constexpr const char* kFavoritesTag = "KorvaneFavorites";
 constexpr const char* kMigratedMarker = ".migrated_v1";
 constexpr const char* kFactoryMarker = ".factory_installed_v6";
 constexpr const char* kUnreadableFavoritesName = "favorites.unreadable.xml";
+
+// A preset holds at most a lock and a grouping entry per parameter beside a few elements; its
+// size is mostly the hosted plug-in's state, as in a state blob.
+const XmlGuard::Limits kPresetLimits{(size_t) 256 << 20, 2 * MutationEngine::maxParameterCount + 16};
+
+// One element per favourite.
+const XmlGuard::Limits kFavoritesLimits{(size_t) 64 << 20, 100001};
 
 // Beside the legacy presets in the product folder; none of them is a preset.
 const juce::StringArray kNotLegacy{"INST", "FX", "Snapshots"};
@@ -99,10 +108,12 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
     JUCE's parser returns what it has read when the text ends inside the root's start tag, so
     a file cut short after one of its attributes would load as if those after it had never been
     set. Every whole document ends with ">", so anything else was cut short. */
-std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, const juce::String& rootTag)
+std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, const juce::String& rootTag,
+                                                      const XmlGuard::Limits& limits)
 {
-    // A file that is not UTF-8 is unreadable: JUCE's parser must never see it.
-    const auto text = Utf8Text::readFile (file);
+    // A file that is not UTF-8 or beyond its format's bounds is unreadable: JUCE's parser must
+    // never see it.
+    const auto text = XmlGuard::readFile (file, limits);
 
     if (!text.has_value() || !text->trimEnd().endsWithChar ('>'))
         return {};
@@ -227,21 +238,28 @@ bool PresetManager::savePreset (const Preset& preset)
     if (preset.customColor != 0)
         root.setAttribute ("customColor", preset.customColor);
 
+    // JUCE appends a child by walking to the end of the list; prepending from the last one keeps
+    // the save linear in the number of parameters.
     auto* locks = root.createNewChildElement ("LockedParams");
 
-    for (const auto index : preset.lockedParams)
-        locks->createNewChildElement ("Param")->setAttribute ("index", index);
+    for (auto index = preset.lockedParams.rbegin(); index != preset.lockedParams.rend(); ++index)
+    {
+        auto* param = new juce::XmlElement ("Param");
+        param->setAttribute ("index", *index);
+        locks->prependChildElement (param);
+    }
 
     if (!preset.parameterGroups.empty())
     {
         auto* groups = root.createNewChildElement ("ParameterGroups");
 
-        for (const auto& triple : preset.parameterGroups)
+        for (auto triple = preset.parameterGroups.rbegin(); triple != preset.parameterGroups.rend(); ++triple)
         {
-            auto* group = groups->createNewChildElement ("PG");
-            group->setAttribute ("g", triple[0]);
-            group->setAttribute ("s", triple[1]);
-            group->setAttribute ("p", triple[2]);
+            auto* group = new juce::XmlElement ("PG");
+            group->setAttribute ("g", (*triple)[0]);
+            group->setAttribute ("s", (*triple)[1]);
+            group->setAttribute ("p", (*triple)[2]);
+            groups->prependChildElement (group);
         }
     }
 
@@ -250,7 +268,7 @@ bool PresetManager::savePreset (const Preset& preset)
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& out)
 {
-    const auto xml = parseWholeDocument (addressedPresetFile (category, name), kPresetTag);
+    const auto xml = parseWholeDocument (addressedPresetFile (category, name), kPresetTag, kPresetLimits);
 
     if (xml == nullptr)
         return false;
@@ -269,7 +287,12 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     if (const auto* locks = firstChildTagged (*xml, "LockedParams"))
         for (const auto* param : locks->getChildIterator())
             if (param->getTagName() == "Param")
-                out.lockedParams.push_back (param->getIntAttribute ("index", 0));
+                if (const auto index = param->getIntAttribute ("index", 0); MutationEngine::isLockableIndex (index))
+                    out.lockedParams.push_back (index);
+
+    // Each lock once, in order, as a save writes them.
+    std::sort (out.lockedParams.begin(), out.lockedParams.end());
+    out.lockedParams.erase (std::unique (out.lockedParams.begin(), out.lockedParams.end()), out.lockedParams.end());
 
     out.parameterGroups.clear();
 
@@ -341,7 +364,7 @@ void PresetManager::loadFavorites()
 {
     favoriteKeys.clear();
 
-    const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag);
+    const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits);
 
     if (xml == nullptr)
         return;
@@ -364,7 +387,7 @@ void PresetManager::saveFavorites() const
     // A favourites file that cannot be read (damaged, or not ours) would otherwise be replaced
     // by the few keys set since; keep it beside the new one so that nothing is lost.
     if (favoritesFile.existsAsFile() && favoritesFile.getSize() > 0 &&
-        parseWholeDocument (favoritesFile, kFavoritesTag) == nullptr)
+        parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits) == nullptr)
     {
         const auto keep = favoritesFile.getSiblingFile (kUnreadableFavoritesName).getNonexistentSibling (false);
 
@@ -375,16 +398,18 @@ void PresetManager::saveFavorites() const
     juce::XmlElement root (kFavoritesTag);
     root.setAttribute ("version", 1);
 
-    for (const auto& key : favoriteKeys)
+    // From the last one, prepending: appending walks the whole list each time.
+    for (int i = favoriteKeys.size(); --i >= 0;)
     {
         juce::String category, name;
 
-        if (!splitFavoriteKey (key, category, name))
+        if (!splitFavoriteKey (favoriteKeys[i], category, name))
             continue;
 
-        auto* entry = root.createNewChildElement ("F");
+        auto* entry = new juce::XmlElement ("F");
         entry->setAttribute ("cat", category);
         entry->setAttribute ("name", name);
+        root.prependChildElement (entry);
     }
 
     root.writeTo (favoritesFile, {});

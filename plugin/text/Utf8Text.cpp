@@ -108,22 +108,6 @@ bool Utf8Text::isWellFormed (const void* data, size_t numBytes) noexcept
     return true;
 }
 
-bool Utf8Text::isFramedXmlWellFormed (const void* data, int sizeInBytes) noexcept
-{
-    // The same tests, in the same order, as JUCE's reader makes.
-    constexpr juce::uint32 kMagic = 0x21324356;
-
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kMagic)
-        return true;
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return true;
-
-    return isWellFormed (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
-}
-
 std::optional<juce::String> Utf8Text::fromBytes (const void* data, size_t numBytes)
 {
     if (data == nullptr)
@@ -144,17 +128,21 @@ std::optional<juce::String> Utf8Text::readFile (const juce::File& file)
     return fromBytes (bytes.getData(), bytes.getSize());
 }
 
-juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file)
+juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file, size_t maxBytes, int maxLines)
 {
     juce::StringArray lines;
     juce::MemoryBlock bytes;
 
-    if (!readWholeFile (file, bytes))
+    // Looked at before reading: a file far beyond the limit is never loaded.
+    if (file.getSize() > (juce::int64) juce::jmin (maxBytes, (size_t) std::numeric_limits<int>::max()) ||
+        !readWholeFile (file, bytes) || bytes.getSize() > maxBytes)
         return lines;
 
     const auto* data = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
     skipByteOrderMark (data, size);
+
+    int numLines = 0;
 
     // Line ends are single bytes below 0x80, which no multi-byte sequence contains.
     for (size_t start = 0; start < size;)
@@ -166,6 +154,9 @@ juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file)
 
         if (auto line = checkedText (data + start, end - start))
             lines.add (*line);
+
+        if (++numLines > maxLines)
+            return {};
 
         if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
             ++end;

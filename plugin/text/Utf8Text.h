@@ -30,16 +30,10 @@ public:
         well-formed. */
     static std::optional<juce::String> readFile (const juce::File& file);
 
-    /** False when the bytes are in the framing of JUCE's AudioProcessor::copyXmlToBinary (magic
-        number, length, text), so that JUCE's AudioProcessor::getXmlFromBinary would parse
-        them, and the text it would take is not well-formed; true for any other bytes, which
-        JUCE does not read as text. Hosted plug-ins' states pass through the same function
-        in JUCE's VST3 host. */
-    static bool isFramedXmlWellFormed (const void* data, int sizeInBytes) noexcept;
-
     /** The lines of a file ("\n", "\r\n" and "\r" each end a line, as juce::StringArray::addLines
         has it), leaving out every line that is not well-formed: such a line can
         name nothing that JUCE's text holds, so only it is lost. Empty when the file is not an
-        existing file or cannot be read. */
-    static juce::StringArray readWellFormedLines (const juce::File& file);
+        existing file, cannot be read, or holds more bytes or lines than the list it stores
+        can ever need: such a file is not one its writer wrote. */
+    static juce::StringArray readWellFormedLines (const juce::File& file, size_t maxBytes, int maxLines);
 };

@@ -4,7 +4,6 @@
 #include "engine/PluginHost.h"
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
-#include "text/Utf8Text.h"
 #include "ui/PlatformWindowFunctions.h"
 #include "widgets/MonoLookAndFeel.h"
 

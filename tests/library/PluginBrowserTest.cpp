@@ -1,6 +1,7 @@
 #include "BrowserTestSupport.h"
 
 #include "library/ScanThread.h"
+#include "support/HostileXml.h"
 #include "support/MessageLoop.h"
 #include "support/TestPaths.h"
 
@@ -146,6 +147,36 @@ const StateFileCase kStateFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P (Cases, BrowserStateFile, ::testing::ValuesIn (kStateFileCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+class HostileBrowserStateFile : public BrowserWindowTest, public ::testing::WithParamInterface<HostileXml::Part>
+{
+};
+} // namespace
+
+TEST_P (HostileBrowserStateFile, KeepsStartValues)
+{
+    const auto hostile = HostileXml::insert (
+        R"(<BrowserState vst3="0" au="0" clap="0" showInstr="0" showFx="1" sortCol="1" sortRev="1"></BrowserState>)",
+        "BrowserState", GetParam());
+    ASSERT_FALSE (hostile.empty());
+    writeBytes (getBrowserStateFile(), hostile);
+
+    openBrowser();
+
+    EXPECT_TRUE (content->vst3Toggle.getToggleState());
+    EXPECT_TRUE (content->auToggle.getToggleState());
+    EXPECT_EQ (content->header.sortCol, 0);
+    EXPECT_FALSE (content->header.sortRev);
+    EXPECT_TRUE (content->showInstr);
+    EXPECT_FALSE (content->showFx);
+    EXPECT_EQ (readBytes (getBrowserStateFile()), hostile) << "opening writes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostileBrowserStateFile,
+                          ::testing::ValuesIn (HostileXml::parts ("BrowserState", "", "<x/>", "")),
+                          [] (const auto& info) { return info.param.name; });
 
 TEST_F (PluginBrowser, SwitchingVst3OffFiltersAtOnceAndRewritesTheStateFileButTypingDoesNot)
 {

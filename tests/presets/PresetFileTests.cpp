@@ -70,7 +70,7 @@ PresetManager::Preset fullPreset()
     preset.category = "Korvane Tests";
     preset.pluginPath = "/Library/Audio/Plug-Ins/VST3/KorvaneTestInstrument.vst3";
     preset.intensity = 0.45f;
-    preset.lockedParams = {7, 2, 7, 0};
+    preset.lockedParams = {0, 2, 7};
     preset.synthStateBase64 = "VkMyIQAAAAA=";
     preset.windowWidth = 1280;
     preset.windowHeight = 720;
@@ -155,7 +155,7 @@ TEST_F (PresetFile, WritesColourAsSignedBitsAndLocksAndGroupsAsElements)
     juce::StringArray indices;
     for (auto* param : xml->getChildByName ("LockedParams")->getChildIterator())
         indices.add (param->getTagName() + ":" + param->getStringAttribute ("index"));
-    EXPECT_EQ (indices, juce::StringArray ({"Param:7", "Param:2", "Param:7", "Param:0"}));
+    EXPECT_EQ (indices, juce::StringArray ({"Param:0", "Param:2", "Param:7"}));
 
     auto* firstGroup = xml->getChildByName ("ParameterGroups")->getFirstChildElement();
     ASSERT_NE (firstGroup, nullptr);
@@ -262,11 +262,17 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
         {"intensity -inf reads as 0", "<KorvanePreset intensity=\"-inf\"/>", 0.0f, {}, {}},
         {"intensity beyond a float's range reads as 1", "<KorvanePreset intensity=\"1e300\"/>", 1.0f, {}, {}},
         {"finite intensity outside 0 to 1 stays as stored", "<KorvanePreset intensity=\"1.5\"/>", 1.5f, {}, {}},
-        {"other children are skipped, a lock without index is 0, duplicates stay",
+        {"other children are skipped, a lock without index is 0, duplicates go",
          "<KorvanePreset><LockedParams><Param index=\"3\"/><Other index=\"9\"/><Param/><Param "
          "index=\"3\"/></LockedParams></KorvanePreset>",
          0.3f,
-         {3, 0, 3},
+         {0, 3},
+         {}},
+        {"locks no parameter can have go, the rest in order",
+         "<KorvanePreset><LockedParams><Param index=\"12\"/><Param index=\"-4\"/><Param index=\"99999\"/>"
+         "<Param index=\"100000\"/><Param index=\"2147483647\"/><Param index=\"5\"/></LockedParams></KorvanePreset>",
+         0.3f,
+         {5, 12, 99999},
          {}},
         {"a processing instruction followed by text is skipped",
          "<KorvanePreset intensity=\"0.5\"><?x?>text<LockedParams><Param index=\"2\"/></LockedParams></KorvanePreset>",

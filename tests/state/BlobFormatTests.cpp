@@ -97,13 +97,13 @@ TEST (BlobRoundTrip, ValuesReadBackExactly)
         SCOPED_TRACE (juce::String (intensity, 12).toStdString());
 
         KorvaneProcessor source;
-        setValues (source, intensity, {-4, 0, 3, 250}, (juce::int32) 0xff2a1742, 1388, 628);
+        setValues (source, intensity, {0, 3, 250, 99999}, (juce::int32) 0xff2a1742, 1388, 628);
 
         KorvaneProcessor target;
         restore (target, save (source));
 
         EXPECT_EQ (0, std::memcmp (&intensity, &target.mutationEngine.intensity, sizeof (float)));
-        EXPECT_EQ ((std::set<int>{-4, 0, 3, 250}), target.mutationEngine.lockedParams);
+        EXPECT_EQ ((std::set<int>{0, 3, 250, 99999}), target.mutationEngine.lockedParams);
         EXPECT_EQ ((juce::int32) 0xff2a1742, target.getColour());
         EXPECT_EQ (1388, target.getWindowWidth());
         EXPECT_EQ (628, target.getWindowHeight());
@@ -134,9 +134,9 @@ const RestoreCase kRestoreCases[] = {
     {"no MUTATION", "<KORVANE><UI colour=\"5\" w=\"6\" h=\"7\"/></KORVANE>", 0.05f, {}, 5, 6, 7},
     {"odd locks",
      "<KORVANE><MUTATION intensity=\"0.5\"><L/><L i=\"-1\"/><L i=\"x\"/><L i=\"-3\"/><L i=\"4\"/><X i=\"9\"/>"
-     "<L i=\"4\"/></MUTATION></KORVANE>",
+     "<L i=\"4\"/><L i=\"100000\"/><L i=\"2147483647\"/></MUTATION></KORVANE>",
      0.5f,
-     {-3, 0, 4},
+     {0, 4},
      0,
      0,
      0},

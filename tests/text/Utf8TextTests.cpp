@@ -70,64 +70,6 @@ TEST (Utf8Text, TextKeepsEveryCharacterAndDropsALeadingByteOrderMark)
     EXPECT_EQ (juce::String(), *Utf8Text::fromBytes ("\xef\xbb\xbf", 3));
 }
 
-namespace
-{
-struct FramedCase
-{
-    const char* name;
-    std::string bytes;
-    bool wellFormed;
-};
-
-void PrintTo (const FramedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-/** JUCE's framing: magic, the text's length, the text, a zero. */
-std::string framed (const std::string& text, juce::uint32 length)
-{
-    std::string bytes ("\x56\x43\x32\x21", 4);
-
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back ((char) ((length >> shift) & 0xff));
-
-    return bytes + text + std::string (1, '\0');
-}
-
-std::string framed (const std::string& text)
-{
-    return framed (text, (juce::uint32) text.size());
-}
-
-const FramedCase kFramedCases[] = {
-    {"WellFormedText", framed ("<a n=\"caf\xc3\xa9\"/>"), true},
-    {"TextEndingInsideASequence", framed ("<a/>\xe2\x80"), false},
-    {"StrayLeadByteInTheText", framed ("<a n=\"\xc3x\"/>"), false},
-    // JUCE reads no further than the length field says, nor past the bytes it is given.
-    {"BadByteAfterTheLengthFieldsText", framed ("<a/>\xc3", 4), true},
-    {"LengthPastTheEndOfTheBytes", framed ("<a/>", 4000), true},
-    {"LengthPastTheEndReachingABadByte", framed ("<a/>\xc3", 4000), false},
-    {"ZeroLength", framed ("\xc3\xc3", 0), true},
-    {"NegativeLength", framed ("\xc3\xc3", 0xfffffff0u), true},
-    {"NotFramed", std::string ("bplist00\xc3\xc3"), true},
-    {"OnlyTheFraming", framed ("", 1).substr (0, 8), true},
-};
-
-class FramedXml : public ::testing::TestWithParam<FramedCase>
-{
-};
-} // namespace
-
-TEST_P (FramedXml, IsRefusedOnlyWhenJuceWouldParseBadText)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ (c.wellFormed, Utf8Text::isFramedXmlWellFormed (c.bytes.data(), (int) c.bytes.size()));
-}
-
-INSTANTIATE_TEST_SUITE_P (Utf8Text, FramedXml, ::testing::ValuesIn (kFramedCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
-
 TEST (Utf8Text, FilesAreReadWholeOrNotAtAll)
 {
     const auto file = juce::File::createTempFile ("utf8-text");
@@ -154,8 +96,20 @@ TEST (Utf8Text, LinesThatAreNotWellFormedAreLeftOutAndTheRestKept)
     file.replaceWithData (bytes.data(), bytes.size());
 
     EXPECT_EQ (juce::StringArray ("first", juce::CharPointer_UTF8 ("caf\xc3\xa9"), ""),
-               Utf8Text::readWellFormedLines (file));
+               Utf8Text::readWellFormedLines (file, 1000, 100));
 
     file.deleteFile();
-    EXPECT_TRUE (Utf8Text::readWellFormedLines (file).isEmpty());
+    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 1000, 100).isEmpty());
+}
+
+TEST (Utf8Text, ListsBeyondTheirBoundsAreNotRead)
+{
+    const auto file = juce::File::createTempFile ("utf8-lines");
+    ASSERT_TRUE (file.replaceWithData ("a\nb\nc\n", 6));
+
+    EXPECT_EQ (juce::StringArray ("a", "b", "c"), Utf8Text::readWellFormedLines (file, 6, 3));
+    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 6, 2).isEmpty());
+    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 5, 3).isEmpty());
+
+    file.deleteFile();
 }

@@ -3,7 +3,7 @@
 #include "edition/Edition.h"
 #include "library/PluginDatabase.h"
 #include "library/ui/BrowserColumns.h"
-#include "text/Utf8Text.h"
+#include "text/XmlGuard.h"
 #include "widgets/MonoLookAndFeel.h"
 
 #include <algorithm>
@@ -209,8 +209,11 @@ void PluginBrowserContent::loadFilterState()
 {
     const auto file = getBrowserStateFile();
 
-    // Text that is not UTF-8 never reaches JUCE's parser: the file counts as unreadable.
-    if (const auto text = Utf8Text::readFile (file))
+    // One element of a few attributes; text that is not UTF-8, or is beyond that, never
+    // reaches JUCE's parser: the file counts as unreadable.
+    static const XmlGuard::Limits limits{(size_t) 1 << 20, 64};
+
+    if (const auto text = XmlGuard::readFile (file, limits))
     {
         juce::XmlDocument document (*text);
         const auto xml = document.getDocumentElement();

@@ -1,0 +1,270 @@
+// Every reader of outside documents asks this guard before JUCE's parser sees the bytes. What it
+// lets through must be something JUCE reads in time and stack proportional to its size; what it
+// refuses must be something none of our writers ever writes.
+
+#include "support/HostileXml.h"
+#include "text/XmlGuard.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace
+{
+const XmlGuard::Limits kLimits{(size_t) 8 << 20, 1000};
+
+struct DocumentCase
+{
+    const char* name;
+    std::string text;
+    bool accepted;
+};
+
+void PrintTo (const DocumentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string attributes (int count)
+{
+    return "<r>" + HostileXml::elementWithAttributes (count) + "</r>";
+}
+
+/** A document with `count` different names: the root's, its children's and theirs attributes'. */
+std::string names (int count)
+{
+    return "<r>" + HostileXml::elementsWithNewNames (count - 2) + "</r>";
+}
+
+const DocumentCase kDocumentCases[] = {
+    // What our writers and JUCE's write, and what JUCE reads the same way.
+    {"Empty", "", true},
+    {"OnlyWhiteSpace", " \r\n\t", true},
+    {"HeaderAndRoot", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r a=\"1\"/>\r\n", true},
+    {"ByteOrderMarkFirst", "\xef\xbb\xbf<r/>", true},
+    {"CommentsAndInstructionsOutsideTags", "<!-- a <b> --><?pi <c>?><r><!-- <d> --><?x?>text<e/></r>", true},
+    {"NamedReferencesInAnyCase", "<r a=\"&amp;&QUOT;&apos;&lt;&Gt;\">&amp;&lt;b&gt;</r>", true},
+    {"NumericReferences", "<r a=\"&#10;&#x1F600;&#123456789012;\">&#60;a&#x3e;</r>", true},
+    {"SingleQuotesHoldingDoubleOnes", "<r a='say \"hi\"' b=\"it's\"/>", true},
+    {"TextAndGreaterThanBetweenTags", "<r>a > b<e/>c</r>", true},
+    {"DeepestAllowed", HostileXml::nested ("r", 64), true},
+    {"MostAttributesAllowed", attributes (64), true},
+    {"MostElementsAllowed", HostileXml::manyElements ("r", "<e/>", 999), true},
+    {"MostNamesAllowed", names (256), true},
+    {"NothingReadAfterTheRoot", "<r/><!DOCTYPE x>&bogus;<a><a><a>", true},
+    {"NothingReadAfterTheRootCloses", "<r><e/></r></r><!ENTITY x 'y'>", true},
+    {"CutInsideATag", "<r><e a=\"1\" b", true},
+    {"CutInsideAValue", "<r a=\"abc", true},
+    {"CutInsideAReference", "<r a=\"x&am", true},
+    {"CutInsideANumericReference", "<r>&#x1F6", true},
+    {"CutInsideAComment", "<r><!-- <a><a>", true},
+    {"CutAfterALessThan", "<r><", true},
+
+    // Kinds that cost JUCE more than their size, at the sizes that crashed or hung a host.
+    {"Nested27400Levels", HostileXml::nested ("r", 27400), false},
+    {"Nested2000Levels", HostileXml::nested ("r", 2000), false},
+    {"OneLevelTooDeep", HostileXml::nested ("r", 65), false},
+    {"EntityReferenced5000Times",
+     HostileXml::entityDeclaration ("r") + "<r>" + HostileXml::repeated ("&e;", 5000) + "</r>", false},
+    {"DocumentTypeAlone", "<!DOCTYPE r><r/>", false},
+    {"EntityDeclarationInsideTheRoot", "<r><!ENTITY e 'x'></r>", false},
+    {"CharacterData", "<r><![CDATA[<a>]]></r>", false},
+    {"UnknownReference", "<r>&e;</r>", false},
+    {"ReferenceHidingElements", "<r>&<a><a><a>;</r>", false},
+    {"ReferenceWithoutItsSemicolon", "<r a=\"&#x41\"/>", false},
+    {"ReferenceWithTooManyDigits", "<r>&#1234567890123;</r>", false},
+    {"Attributes200000OnOneElement", attributes (200000), false},
+    {"OneAttributeTooMany", attributes (65), false},
+    {"Elements500000", HostileXml::manyElements ("r", "<L i=\"1\"/>"), false},
+    {"OneElementTooMany", HostileXml::manyElements ("r", "<e/>", 1000), false},
+    {"OneNameTooMany", names (257), false},
+    {"ReferencesInALongValue", "<r>" + HostileXml::referencesInALongValue() + "</r>", false},
+
+    // What no writer writes and JUCE would read as something other than plain elements.
+    {"LessThanInsideAValue", "<r a=\"<e>\"/>", false},
+    {"CommentInsideATag", "<r <!-- x --> a=\"1\"/>", false},
+    {"SpaceBeforeTheTagName", "<r>< e/></r>", false},
+    {"NonAsciiInATagName", "<r\xc3\xa9/>", false},
+    {"ValueWithoutQuotes", "<r a=1/>", false},
+    {"AttributeWithoutValue", "<r a/>", false},
+    {"SlashInsideATag", "<r / a=\"1\">", false},
+    {"TextBeforeTheRoot", "x<r/>", false},
+    {"CloseTagBeforeTheRoot", "</r><r/>", false},
+    {"NotUtf8", "<r a=\"\xc3\"/>", false},
+};
+
+class XmlGuardDocuments : public ::testing::TestWithParam<DocumentCase>
+{
+};
+} // namespace
+
+TEST_P (XmlGuardDocuments, AcceptOnlyWhatJuceReadsInLinearTime)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (c.accepted, XmlGuard::accepts (c.text.data(), c.text.size(), kLimits));
+    EXPECT_EQ (c.accepted, XmlGuard::fromBytes (c.text.data(), c.text.size(), kLimits).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardDocuments, ::testing::ValuesIn (kDocumentCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (XmlGuard, TheTextEndsAtTheFirstZeroAsJuceReadsIt)
+{
+    const std::string text ("<r/>\0<!DOCTYPE x>", 17);
+    EXPECT_TRUE (XmlGuard::accepts (text.data(), text.size(), kLimits));
+
+    const std::string deep = "<r>" + std::string (1, '\0') + HostileXml::nested ("r", 2000);
+    EXPECT_TRUE (XmlGuard::accepts (deep.data(), deep.size(), kLimits));
+}
+
+TEST (XmlGuard, SizeIsBoundedBeforeAnythingIsRead)
+{
+    const auto text = HostileXml::manyElements ("r", "<e/>", 100);
+    auto small = kLimits;
+    small.maxBytes = text.size() - 1;
+
+    EXPECT_FALSE (XmlGuard::accepts (text.data(), text.size(), small));
+
+    small.maxBytes = text.size();
+    EXPECT_TRUE (XmlGuard::accepts (text.data(), text.size(), small));
+}
+
+TEST (XmlGuard, FilesBeyondTheLimitAreNotRead)
+{
+    const auto file = juce::File::createTempFile ("xml-guard");
+    EXPECT_FALSE (XmlGuard::readFile (file, kLimits).has_value());
+
+    const std::string good = "<r a=\"caf\xc3\xa9\"/>";
+    ASSERT_TRUE (file.replaceWithData (good.data(), good.size()));
+    ASSERT_TRUE (XmlGuard::readFile (file, kLimits).has_value());
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("<r a=\"caf\xc3\xa9\"/>")), *XmlGuard::readFile (file, kLimits));
+
+    // Far beyond the limit, and never loaded: the file is sparse.
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition ((juce::int64) kLimits.maxBytes));
+        out.writeText ("<r/>", false, false, nullptr);
+    }
+
+    EXPECT_FALSE (XmlGuard::readFile (file, kLimits).has_value());
+    file.deleteFile();
+}
+
+TEST (XmlGuard, DocumentsJuceWritesAreAccepted)
+{
+    juce::XmlElement root ("KNOWNPLUGINS");
+
+    for (int i = 0; i < 500; ++i)
+    {
+        juce::PluginDescription description;
+        description.name = "Plug & \"Play\" <" + juce::String (i) + "> it's\n\t";
+        description.fileOrIdentifier = juce::CharPointer_UTF8 ("/home/u/.vst3/caf\xc3\xa9 \xf0\x9f\x8e\xb9.vst3");
+        description.pluginFormatName = "VST3";
+        description.uniqueId = i;
+        root.addChildElement (description.createXml().release());
+    }
+
+    const auto text = root.toString().toStdString();
+    EXPECT_TRUE (XmlGuard::accepts (text.data(), text.size(), kLimits));
+}
+
+namespace
+{
+/** A thread with the stack a host's secondary threads may have. */
+class SmallStackThread : public juce::Thread
+{
+public:
+    explicit SmallStackThread (std::function<void()> workToRun)
+        : juce::Thread ("small stack", 512 * 1024)
+        , work (std::move (workToRun))
+    {
+    }
+
+    void run() override { work(); }
+
+private:
+    std::function<void()> work;
+};
+} // namespace
+
+TEST (XmlGuard, ScansWithoutRecursionOnASmallStack)
+{
+    // Limits that let the scan walk all the way down and back up.
+    auto unbounded = kLimits;
+    unbounded.maxDepth = std::numeric_limits<int>::max();
+    unbounded.maxElements = std::numeric_limits<int>::max();
+
+    const auto deep = HostileXml::nested ("r", 300000);
+    bool accepted = false;
+
+    SmallStackThread thread ([&] { accepted = XmlGuard::accepts (deep.data(), deep.size(), unbounded); });
+    ASSERT_TRUE (thread.startThread());
+    ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    EXPECT_TRUE (accepted);
+}
+
+namespace
+{
+struct FramedCase
+{
+    const char* name;
+    std::string bytes;
+    bool accepted;
+};
+
+void PrintTo (const FramedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+/** JUCE's framing: magic, the text's length, the text, a zero. */
+std::string framed (const std::string& text, juce::uint32 length)
+{
+    std::string bytes ("\x56\x43\x32\x21", 4);
+
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back ((char) ((length >> shift) & 0xff));
+
+    return bytes + text + std::string (1, '\0');
+}
+
+std::string framed (const std::string& text)
+{
+    return framed (text, (juce::uint32) text.size() + 1);
+}
+
+const FramedCase kFramedCases[] = {
+    {"Document", framed ("<a n=\"caf\xc3\xa9\"/>"), true},
+    {"TextEndingInsideASequence", framed ("<a/>\xe2\x80"), false},
+    {"StrayLeadByteInTheText", framed ("<a n=\"\xc3x\"/>"), false},
+    {"DeepDocument", framed (HostileXml::nested ("a", 2000)), false},
+    {"DocumentType", framed ("<!DOCTYPE a><a/>"), false},
+    // JUCE reads no further than the length field says, nor past the bytes it is given.
+    {"BadByteAfterTheLengthFieldsText", framed ("<a/>\xc3", 4), true},
+    {"DeepDocumentAfterTheLengthFieldsText", framed ("<a/>" + HostileXml::nested ("a", 2000), 4), true},
+    {"LengthPastTheEndOfTheBytes", framed ("<a/>", 4000), true},
+    {"LengthPastTheEndReachingABadByte", framed ("<a/>\xc3", 4000), false},
+    {"LengthPastTheEndReachingDeepNesting", framed ("<a>" + HostileXml::nested ("a", 2000), 4000), false},
+    {"ZeroLength", framed ("\xc3\xc3", 0), true},
+    {"NegativeLength", framed ("\xc3\xc3", 0xfffffff0u), true},
+    {"NotFramed", std::string ("bplist00\xc3\xc3") + HostileXml::nested ("a", 2000), true},
+    {"OnlyTheFraming", framed ("", 1).substr (0, 8), true},
+};
+
+class XmlGuardFramed : public ::testing::TestWithParam<FramedCase>
+{
+};
+} // namespace
+
+TEST_P (XmlGuardFramed, RefusesOnlyWhatJuceWouldParse)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (c.accepted, XmlGuard::acceptsFramed (c.bytes.data(), (int) c.bytes.size(), kLimits));
+}
+
+INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardFramed, ::testing::ValuesIn (kFramedCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
