@@ -73,7 +73,21 @@ cmake --build "$tmp/build" --target validator >"$work/build.log" 2>&1 || { tail 
 
 mkdir -p "$tmp/bin"
 cp "$(find "$tmp/build" -type f -name validator -perm -u+x | head -n 1)" "$tmp/bin/validator"
-"$tmp/bin/validator" -selftest >"$work/selftest.log" 2>&1 || { cat "$work/selftest.log" >&2; fail "the validator's self-test failed"; }
+# The self-test's "Send message on 2nd thread" case can miss its own wake-up (the thread may notify
+# before the test waits) and then waits for ever; a run that hangs is tried again, a run that
+# fails is a failure.
+selftest_ok=0
+for attempt in 1 2 3 4 5; do
+    selftest_status=0
+    timeout 120 "$tmp/bin/validator" -selftest >"$work/selftest.log" 2>&1 || selftest_status=$?
+    if [ "$selftest_status" -eq 0 ]; then
+        selftest_ok=1
+        break
+    fi
+    [ "$selftest_status" -eq 124 ] || break
+    echo "fetch-vst3-validator: the self-test hung (attempt $attempt), trying again" >&2
+done
+[ "$selftest_ok" -eq 1 ] || { cat "$work/selftest.log" >&2; fail "the validator's self-test failed"; }
 rm -rf "$tmp/build"
 
 rm -rf "$KORVANE_VST3SDK_DIR"

@@ -17,16 +17,6 @@ struct Variant
     juce::MemoryBlock blob;
 };
 
-juce::MemoryBlock realBlob()
-{
-    KorvaneProcessor source;
-    EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
-    editInstrumentState (*source.pluginHost.instance, [] (juce::XmlElement& own) { own.setAttribute ("note", "n"); });
-    source.setLockedParams ({2, 7, 12});
-    source.setColour ((juce::int32) 0xff2a1742);
-    return save (source);
-}
-
 std::vector<Variant> corruptedVariants (const juce::MemoryBlock& blob)
 {
     const auto size = (int) blob.getSize();
@@ -60,7 +50,7 @@ std::vector<Variant> corruptedVariants (const juce::MemoryBlock& blob)
 
 TEST (CorruptBlobs, NeverCrashAndLeaveAReadableState)
 {
-    const auto blob = realBlob();
+    const auto blob = realInstrumentBlob();
     ASSERT_GT (blob.getSize(), 200u);
 
     KorvaneProcessor processor;

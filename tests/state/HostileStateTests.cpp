@@ -24,20 +24,9 @@ std::string utf8 (const juce::String& text)
     return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
-/** A state of the test instrument with its own note, three locks and a colour. */
-juce::MemoryBlock realBlob()
-{
-    KorvaneProcessor source;
-    EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
-    editInstrumentState (*source.pluginHost.instance, [] (juce::XmlElement& own) { own.setAttribute ("note", "n"); });
-    source.setLockedParams ({2, 7, 12});
-    source.setColour ((juce::int32) 0xff2a1742);
-    return save (source);
-}
-
 const juce::MemoryBlock& theRealBlob()
 {
-    static const auto blob = realBlob();
+    static const auto blob = realInstrumentBlob();
     return blob;
 }
 

@@ -85,6 +85,16 @@ juce::PluginDescription missingPluginDescription()
     return description;
 }
 
+juce::MemoryBlock realInstrumentBlob()
+{
+    KorvaneProcessor source;
+    EXPECT_TRUE (loadAndRecord (source, instrumentDescription()));
+    editInstrumentState (*source.pluginHost.instance, [] (juce::XmlElement& own) { own.setAttribute ("note", "n"); });
+    source.setLockedParams ({2, 7, 12});
+    source.setColour ((juce::int32) 0xff2a1742);
+    return save (source);
+}
+
 juce::MemoryBlock blobNamingMissingPlugin()
 {
     juce::XmlElement root ("KORVANE");

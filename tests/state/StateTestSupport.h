@@ -41,6 +41,9 @@ juce::PluginDescription missingPluginDescription();
 /** A blob that names only the plug-in of missingPluginDescription(): no state, no values. */
 juce::MemoryBlock blobNamingMissingPlugin();
 
+/** A state of the test instrument with its own note, three locks and a colour. */
+juce::MemoryBlock realInstrumentBlob();
+
 /** Loads a plug-in through the processor, as the main window does. */
 bool loadAndRecord (KorvaneProcessor& processor, const juce::PluginDescription& description);
 
