@@ -79,7 +79,8 @@ void BrowserWindowTest::SetUp()
     pluginFolder.createDirectory();
     LibraryTest::libraryFolder().deleteRecursively();
 
-    formatManager.addFormat (new LibraryTest::FolderVst3Format (juce::FileSearchPath (pluginFolder.getFullPathName())));
+    scanFolders = std::make_unique<ScopedScanFolders> (juce::FileSearchPath (pluginFolder.getFullPathName()));
+    formatManager.addFormat (new juce::VST3PluginFormat());
     database = std::make_unique<PluginDatabase> (formatManager);
     database->scannerProgram = TestPaths::scanner();
 }
@@ -97,6 +98,7 @@ void BrowserWindowTest::TearDown()
     pump (20);
 
     database.reset();
+    scanFolders.reset();
     workFolder.deleteRecursively();
     LibraryTest::libraryFolder().deleteRecursively();
     MonoLookAndFeelTest::TearDown();

@@ -67,6 +67,7 @@ protected:
 
     juce::File workFolder;
     juce::File pluginFolder;
+    std::unique_ptr<ScopedScanFolders> scanFolders;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<PluginDatabase> database;
     std::unique_ptr<PluginBrowserWindow> window;

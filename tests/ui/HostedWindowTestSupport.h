@@ -28,15 +28,22 @@ protected:
         removeLibraryAndPlugins();
     }
 
-    static juce::File userPluginFolder()
+    /** The one folder the window's scans search in a test. */
+    static juce::File userPluginFolder() { return TestPaths::userPluginFolder(); }
+
+    /** A standard VST3 folder in the user's home, which the product's scans search and a test's
+        do not: it stands for the folders where the machine's own plug-ins are. */
+    static juce::File standardUserFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile ("Library/Audio/Plug-Ins/VST3");
     }
 
     static void removeLibraryAndPlugins()
     {
         LibraryTest::libraryFolder().deleteRecursively();
         userPluginFolder().deleteRecursively();
+        standardUserFolder().deleteRecursively();
     }
 
     /** Opens the editor on the desktop; the library's scans run the scanner program built here. */
