@@ -75,14 +75,6 @@ protected:
         return types.isEmpty() ? juce::PluginDescription() : *types.getFirst();
     }
 
-    /** Lets every message posted so far be delivered: a button's triggerClick arrives as one. */
-    static void deliverPostedMessages()
-    {
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        runMessageLoopUntil ([&delivered] { return delivered; });
-    }
-
     static void click (juce::Button& button)
     {
         button.triggerClick();
