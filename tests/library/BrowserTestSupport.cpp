@@ -66,11 +66,6 @@ juce::String stateFileAttributes()
     return xml->getTagName() + " " + attributes.joinIntoString (" ");
 }
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 void BrowserWindowTest::SetUp()
 {
     MonoLookAndFeelTest::SetUp();
@@ -95,7 +90,7 @@ void BrowserWindowTest::TearDown()
         if (auto* alert = findAlert (title))
             alert->exitModalState (0);
 
-    pump (20);
+    deliverPostedMessages();
 
     database.reset();
     scanFolders.reset();
@@ -116,7 +111,7 @@ void BrowserWindowTest::openBrowser()
         });
     content = window->content;
     window->setVisible (true);
-    pump (20);
+    deliverPostedMessages();
 }
 
 void BrowserWindowTest::installBundles (const std::vector<const char*>& bundles)
@@ -169,7 +164,7 @@ void BrowserWindowTest::selectRows (std::initializer_list<int> rows)
     for (auto row : rows)
         content->listBox.selectRow (row, false, false);
 
-    pump (10);
+    deliverPostedMessages();
 }
 
 juce::StringArray BrowserWindowTest::shownNames() const

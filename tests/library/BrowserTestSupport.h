@@ -5,6 +5,7 @@
 #include "library/ui/PluginBrowserContent.h"
 #include "library/ui/PluginBrowserWindow.h"
 #include "library/ui/PluginRowComponent.h"
+#include "support/MessageLoop.h"
 #include "ui/UiTestSupport.h"
 
 #include <memory>
@@ -33,9 +34,6 @@ void pressAlertButton (juce::AlertWindow& alert, const juce::String& buttonText)
 /** The element of "browser_state.xml" as its name and its attributes in their order, as
     "name=value" separated by blanks; "" when the file does not parse. */
 juce::String stateFileAttributes();
-
-/** Runs the message loop for a while, letting posted messages and timers through. */
-void pump (int milliseconds);
 
 class BrowserWindowTest : public MonoLookAndFeelTest
 {

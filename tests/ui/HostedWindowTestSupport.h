@@ -200,8 +200,7 @@ protected:
                 image = captureWindow (*editor);
                 return drawnShare (image) > 0.03;
             });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        image = captureWindow (*editor);
+        image = captureSettledWindow (*editor);
         keepPicture (image, pictureName);
 
         ASSERT_EQ (window().designWidth, image.getWidth()) << "the window is shown at its design size, unscaled";

@@ -519,7 +519,7 @@ TEST_F (MainWindowPresetTest, ClosingTheWindowEndsTheOpenBrowser)
     auto* hosted = processor.pluginHost.instance.get();
 
     editor.reset();
-    runMessageLoopUntil ([&] { return box == nullptr; }, 3000);
+    runMessageLoopUntil ([&] { return box == nullptr; });
 
     EXPECT_EQ (nullptr, box.getComponent());
     EXPECT_EQ (0, numberOfCallOuts());
