@@ -45,8 +45,9 @@ public:
         scan's workers after each item and once more at the end with 1.0 and "". */
     void scan (std::function<void (double, const juce::String&)> progressCallback);
 
-    /** The folders a scan searches for the format: its own default locations, then the
-        standard system and user folders of that format that they do not already name. */
+    /** The standard folders for a scan of the format (ScanFolders says which a scan searches):
+        its own default locations, then the standard system and user folders of that format
+        that they do not already name. */
     static juce::FileSearchPath searchPathFor (juce::AudioPluginFormat& format, const juce::File& homeFolder);
 
     bool scanVST3 = true;

@@ -1,6 +1,7 @@
 #include "library/PluginDatabase.h"
 
 #include "edition/Edition.h"
+#include "library/ScanFolders.h"
 #include "library/SubprocessScanner.h"
 
 #include <atomic>
@@ -231,7 +232,7 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         if (format == nullptr)
             continue;
 
-        for (auto& file : format->searchPathsForPlugins (searchPathFor (*format, home), true, false))
+        for (auto& file : format->searchPathsForPlugins (ScanFolders::forFormat (*format, home), true, false))
         {
             ++run.stats.enumerated;
 

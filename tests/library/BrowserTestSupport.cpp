@@ -66,11 +66,6 @@ juce::String stateFileAttributes()
     return xml->getTagName() + " " + attributes.joinIntoString (" ");
 }
 
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 void BrowserWindowTest::SetUp()
 {
     MonoLookAndFeelTest::SetUp();
@@ -79,7 +74,8 @@ void BrowserWindowTest::SetUp()
     pluginFolder.createDirectory();
     LibraryTest::libraryFolder().deleteRecursively();
 
-    formatManager.addFormat (new LibraryTest::FolderVst3Format (juce::FileSearchPath (pluginFolder.getFullPathName())));
+    scanFolders = std::make_unique<ScopedScanFolders> (juce::FileSearchPath (pluginFolder.getFullPathName()));
+    formatManager.addFormat (new juce::VST3PluginFormat());
     database = std::make_unique<PluginDatabase> (formatManager);
     database->scannerProgram = TestPaths::scanner();
 }
@@ -94,9 +90,10 @@ void BrowserWindowTest::TearDown()
         if (auto* alert = findAlert (title))
             alert->exitModalState (0);
 
-    pump (20);
+    deliverPostedMessages();
 
     database.reset();
+    scanFolders.reset();
     workFolder.deleteRecursively();
     LibraryTest::libraryFolder().deleteRecursively();
     MonoLookAndFeelTest::TearDown();
@@ -114,7 +111,7 @@ void BrowserWindowTest::openBrowser()
         });
     content = window->content;
     window->setVisible (true);
-    pump (20);
+    deliverPostedMessages();
 }
 
 void BrowserWindowTest::installBundles (const std::vector<const char*>& bundles)
@@ -167,7 +164,7 @@ void BrowserWindowTest::selectRows (std::initializer_list<int> rows)
     for (auto row : rows)
         content->listBox.selectRow (row, false, false);
 
-    pump (10);
+    deliverPostedMessages();
 }
 
 juce::StringArray BrowserWindowTest::shownNames() const

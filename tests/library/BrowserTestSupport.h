@@ -5,6 +5,7 @@
 #include "library/ui/PluginBrowserContent.h"
 #include "library/ui/PluginBrowserWindow.h"
 #include "library/ui/PluginRowComponent.h"
+#include "support/MessageLoop.h"
 #include "ui/UiTestSupport.h"
 
 #include <memory>
@@ -33,9 +34,6 @@ void pressAlertButton (juce::AlertWindow& alert, const juce::String& buttonText)
 /** The element of "browser_state.xml" as its name and its attributes in their order, as
     "name=value" separated by blanks; "" when the file does not parse. */
 juce::String stateFileAttributes();
-
-/** Runs the message loop for a while, letting posted messages and timers through. */
-void pump (int milliseconds);
 
 class BrowserWindowTest : public MonoLookAndFeelTest
 {
@@ -67,6 +65,7 @@ protected:
 
     juce::File workFolder;
     juce::File pluginFolder;
+    std::unique_ptr<ScopedScanFolders> scanFolders;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<PluginDatabase> database;
     std::unique_ptr<PluginBrowserWindow> window;

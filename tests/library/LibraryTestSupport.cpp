@@ -109,10 +109,11 @@ bool isReportTitle (const std::string& line)
     return std::regex_match (line, title);
 }
 
-ScanSetup::ScanSetup (const juce::FileSearchPath& defaultLocations, const juce::File& scanner)
+ScanSetup::ScanSetup (const juce::FileSearchPath& folders, const juce::File& scanner)
+    : scanFolders (folders)
 {
     libraryFolder().deleteRecursively();
-    formatManager.addFormat (new FolderVst3Format (defaultLocations));
+    formatManager.addFormat (new juce::VST3PluginFormat());
     database = std::make_unique<PluginDatabase> (formatManager);
     database->scannerProgram = scanner;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PluginDatabase.h"
+#include "support/ScopedScanFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,8 +27,9 @@ inline void PrintTo (const StringArray& texts, std::ostream* stream)
 }
 } // namespace juce
 
-/** Shared pieces of the plug-in library tests: a VST3 format that searches only a test
-    folder, a fresh library folder per test, fixture bundles and stand-in scanner programs. */
+/** Shared pieces of the plug-in library tests: scans of test folders only, a VST3 format whose
+    own locations a test chooses, a fresh library folder per test, fixture bundles and stand-in
+    scanner programs. */
 namespace LibraryTest
 {
 /** JUCE's VST3 format, but its default locations are the given folders instead of the
@@ -81,13 +83,13 @@ ScanReport readScanReport (const juce::File& file);
 /** Whether a line is the report's title: the product, an em dash and the local time. */
 bool isReportTitle (const std::string& line);
 
-/** A format manager with one VST3 format whose default locations are the given folders,
-    and a database on it that runs the given scanner program. The library folder starts
-    empty. */
+/** A format manager with JUCE's VST3 format and a database on it that runs the given scanner
+    program; its scans search the given folders only. The library folder starts empty. */
 struct ScanSetup
 {
-    ScanSetup (const juce::FileSearchPath& defaultLocations, const juce::File& scanner);
+    ScanSetup (const juce::FileSearchPath& folders, const juce::File& scanner);
 
+    ScopedScanFolders scanFolders;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<PluginDatabase> database;
 };

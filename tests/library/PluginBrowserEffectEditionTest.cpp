@@ -91,7 +91,7 @@ TEST_F (EffectBrowser, PictureAfterAScanShowsDisabledSelectedAndStripedRows)
                juce::StringArray ("Korvane Test Beta", "KorvaneTestEffect", "KorvaneTestThrowing", "KorvaneTestWide"));
 
     rowComponent (2)->toggle.triggerClick();
-    pump (30);
+    deliverPostedMessages();
     selectRows ({3});
     ASSERT_FALSE (rowComponent (2)->toggle.getToggleState());
     ASSERT_TRUE (rowComponent (3)->selected);

@@ -51,7 +51,7 @@ TEST_F (PluginBrowser, FirstScanAsksOnceCancelStartsNothingAllowScans)
     EXPECT_EQ (consent->getButton (1)->getButtonText(), "Cancel");
 
     pressAlertButton (*consent, "Cancel");
-    pump (300);
+    deliverPostedMessages();
     EXPECT_FALSE (content->isScanning());
     EXPECT_FALSE (consentMarker().exists());
     EXPECT_TRUE (database->isEmpty());
@@ -200,7 +200,7 @@ TEST_F (PluginBrowser, SwitchingVst3OffFiltersAtOnceAndRewritesTheStateFileButTy
     content->searchBox.grabKeyboardFocus();
     content->searchBox.insertTextAtCaret ("zzz");
     ASSERT_TRUE (runMessageLoopUntil ([&] { return content->filtered.empty(); }));
-    pump (50);
+    deliverPostedMessages();
     EXPECT_FALSE (getBrowserStateFile().exists());
 }
 
@@ -234,7 +234,7 @@ TEST_P (BrowserSearch, MatchesNameOrDeveloperTrimmedIgnoringCase)
     content->searchBox.grabKeyboardFocus();
     content->searchBox.insertTextAtCaret (expected.query);
     runMessageLoopUntil ([&] { return content->searchBox.getText() == expected.query; });
-    pump (30);
+    deliverPostedMessages();
 
     juce::StringArray shown;
 
@@ -338,7 +338,7 @@ TEST_P (BrowserSelection, FollowsItsPluginToItsNewRow)
     selectRows ({1});
 
     expected.act (*content);
-    pump (30);
+    deliverPostedMessages();
 
     const auto selected = content->listBox.getSelectedRows();
 
@@ -352,7 +352,7 @@ TEST_P (BrowserSelection, FollowsItsPluginToItsNewRow)
         EXPECT_TRUE (content->listBox.getSelectedRows().isEmpty());
 
         content->loadButton.triggerClick();
-        pump (100);
+        deliverPostedMessages();
         EXPECT_TRUE (chosen.empty());
         return;
     }
@@ -402,7 +402,7 @@ TEST_P (BrowserLoad, HandsTheRowOverThenHides)
 
     GetParam().act (*content, 1);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return !chosen.empty(); }));
-    pump (20);
+    deliverPostedMessages();
 
     ASSERT_EQ (chosen.size(), 1u);
     EXPECT_EQ (chosen[0].description.name, "Second");
@@ -436,7 +436,7 @@ TEST_F (PluginBrowser, LoadWithNothingSelectedDoesNothing)
     selectRows ({});
 
     content->loadButton.triggerClick();
-    pump (100);
+    deliverPostedMessages();
 
     EXPECT_TRUE (chosen.empty());
     EXPECT_TRUE (window->isVisible());
@@ -463,7 +463,7 @@ protected:
         auto* component = rowComponent (row);
         ASSERT_NE (component, nullptr);
         component->toggle.triggerClick();
-        pump (30);
+        deliverPostedMessages();
     }
 
     std::vector<juce::PluginDescription> descriptions;
@@ -538,7 +538,7 @@ TEST_F (PluginBrowser, CloseButtonHidesAndReopeningShowsTheSameBrowser)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return !window->isVisible(); }));
 
     window->setVisible (true);
-    pump (20);
+    deliverPostedMessages();
     EXPECT_EQ (window->content, shownContent);
     EXPECT_EQ (content->searchBox.getText(), "al");
     EXPECT_EQ (shownNames(), juce::StringArray ("Alpha", "Alps"));

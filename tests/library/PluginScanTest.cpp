@@ -198,6 +198,16 @@ TEST_F (PluginScan, SearchPathStartsWithTheFormatsOwnLocationsThenAddsTheStandar
         EXPECT_EQ (path[i], expected[i]) << i;
 }
 
+TEST_F (PluginScan, WithoutAChooserAScanSearchesTheStandardFolders)
+{
+    const ScopedScanFolders standardFolders (ScanFolders::Chooser{});
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::VST3PluginFormat format;
+
+    EXPECT_EQ (ScanFolders::forFormat (format, home).toString(),
+               PluginDatabase::searchPathFor (format, home).toString());
+}
+
 TEST_F (PluginScan, StandardFoldersAlreadyNamedByTheFormatAreNotAddedAgain)
 {
     FolderVst3Format format (juce::FileSearchPath ("~/Library/Audio/Plug-Ins/VST3/;/Library/Audio/Plug-Ins/VST3"));
@@ -210,10 +220,21 @@ TEST_F (PluginScan, StandardFoldersAlreadyNamedByTheFormatAreNotAddedAgain)
 
 TEST_F (PluginScan, EachBundleInTheUserFolderIsExaminedOnce)
 {
-    const auto userFolder =
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Library/Audio/Plug-Ins/VST3");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto userFolder = home.getChildFile ("Library/Audio/Plug-Ins/VST3");
     const auto bundle = copyBundle ("KorvaneTestEffect", userFolder);
-    ScanSetup setup (juce::FileSearchPath ("~/Library/Audio/Plug-Ins/VST3/"), TestPaths::scanner());
+
+    // The standard folders of a format that names the user folder itself, in its own spelling;
+    // of those, the scan searches the ones in the test's home.
+    FolderVst3Format format (juce::FileSearchPath ("~/Library/Audio/Plug-Ins/VST3/"));
+    const auto standard = PluginDatabase::searchPathFor (format, home);
+    juce::FileSearchPath inHome;
+
+    for (int i = 0; i < standard.getNumPaths(); ++i)
+        if (standard[i].isAChildOf (home))
+            inHome.add (standard[i]);
+
+    ScanSetup setup (inHome, TestPaths::scanner());
 
     setup.database->scan ({});
     userFolder.deleteRecursively();

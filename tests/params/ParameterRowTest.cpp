@@ -63,7 +63,7 @@ TEST (ParameterRow, SettingTheLockQuietlyCallsNoCallback)
     RowCallbacks callbacks (row);
 
     row.lockButton.setToggleState (true, juce::dontSendNotification);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliverPostedMessages();
 
     EXPECT_TRUE (row.lockButton.getToggleState());
     EXPECT_TRUE (callbacks.lockChanges.empty());

@@ -95,7 +95,7 @@ protected:
         auto* found = button (*browser, text);
         ASSERT_NE (found, nullptr) << text;
         found->triggerClick();
-        settle (50);
+        deliverPostedMessages();
     }
 
     /** Waits for the question and checks its icon and buttons; null when none came. */
@@ -333,7 +333,7 @@ TEST_F (PresetBrowserTest, RightClickOnFavoritesOffersNoDeletionButSelectsIt)
     click (developers(), 1);
 
     rightClick (developers(), 0);
-    settle();
+    deliverPostedMessages();
 
     EXPECT_EQ (findOnDesktop<juce::AlertWindow>(), nullptr);
     EXPECT_EQ (selectedRows (developers()), std::vector<int>{0});
@@ -472,7 +472,7 @@ TEST_F (PresetBrowserTest, TheDeleteButtonInTheFavoritesViewOnlyRemovesTheMark)
 
     // Nothing selected: nothing to ask about.
     press ("Delete");
-    settle();
+    deliverPostedMessages();
     EXPECT_EQ (findOnDesktop<juce::AlertWindow>(), nullptr);
 
     click (presets(), 1);

@@ -40,10 +40,10 @@ public:
         return shown;
     }
 
-    /** Whether the panel's call-out box is still open after a while. */
+    /** Whether the panel's call-out box is still open once what was posted has been delivered. */
     bool callOutOpen()
     {
-        settle();
+        deliverPostedMessages();
         return shownBox != nullptr && shownBox->isVisible();
     }
 
@@ -94,7 +94,7 @@ public:
     static juce::AlertWindow* waitForAlert()
     {
         juce::AlertWindow* alert = nullptr;
-        runMessageLoopUntil ([&] { return (alert = findOnDesktop<juce::AlertWindow>()) != nullptr; }, 3000);
+        runMessageLoopUntil ([&] { return (alert = findOnDesktop<juce::AlertWindow>()) != nullptr; });
         return alert;
     }
 
@@ -121,16 +121,10 @@ public:
 
         juce::Component::SafePointer<juce::AlertWindow> gone (&alert);
         alert.triggerButtonClick (button);
-        const auto closed = runMessageLoopUntil ([&] { return gone == nullptr; }, 3000);
+        const auto closed = runMessageLoopUntil ([&] { return gone == nullptr; });
 
         focusTopWindow();
         return closed;
-    }
-
-    /** Settles the message loop for a while, so that anything due has happened. */
-    static void settle (int ms = 300)
-    {
-        runMessageLoopUntil ([] { return false; }, ms);
     }
 
     template <typename Type>
@@ -172,7 +166,7 @@ public:
         {
             juce::Component::SafePointer<juce::AlertWindow> gone (alert);
             alert->exitModalState (0);
-            runMessageLoopUntil ([&] { return gone == nullptr; }, 1000);
+            runMessageLoopUntil ([&] { return gone == nullptr; });
 
             if (gone != nullptr)
                 break;
@@ -182,13 +176,13 @@ public:
         {
             juce::Component::SafePointer<juce::CallOutBox> gone (box);
             box->dismiss();
-            runMessageLoopUntil ([&] { return gone == nullptr; }, 1000);
+            runMessageLoopUntil ([&] { return gone == nullptr; });
 
             if (gone != nullptr)
                 break;
         }
 
-        settle (50);
+        deliverPostedMessages();
     }
 
     std::unique_ptr<PresetManager> store;

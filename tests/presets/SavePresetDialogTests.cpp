@@ -48,7 +48,7 @@ protected:
         auto* found = button (parent, text);
         ASSERT_NE (found, nullptr) << text;
         found->triggerClick();
-        settle (50);
+        deliverPostedMessages();
     }
 
     /** The open new-folder pop-up, after pressing "+ Folder". */

@@ -1,5 +1,7 @@
+#include "support/ScopedScanFolders.h"
 #include "support/TemporaryHome.h"
 #include "support/TestDisplay.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -7,6 +9,11 @@
 int main (int argc, char** argv)
 {
     TemporaryHome home;
+
+    // The machine's plug-in folders hold whatever its owner installed: no scan a test starts,
+    // the window's included, may find those plug-ins.
+    const ScopedScanFolders scanFolders (juce::FileSearchPath (TestPaths::userPluginFolder().getFullPathName()));
+
     testing::InitGoogleTest (&argc, argv);
     prepareTestDisplay();
 

@@ -12,6 +12,11 @@ juce::File bundle (const juce::String& name)
     return pluginFolder().getChildFile (name + ".vst3");
 }
 
+juce::File userPluginFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+}
+
 juce::File scanner()
 {
     return juce::File (KORVANE_SCANNER_PATH);

@@ -12,6 +12,10 @@ juce::File pluginFolder();
 /** One test plug-in bundle, e.g. bundle ("KorvaneTestEffect") for KorvaneTestEffect.vst3. */
 juce::File bundle (const juce::String& name);
 
+/** The VST3 folder of the test's temporary home, where a user's ~/.vst3 is: the one folder
+    a test program's scans search unless a test gives others. */
+juce::File userPluginFolder();
+
 /** The built KorvaneScanner program. */
 juce::File scanner();
 

@@ -28,15 +28,22 @@ protected:
         removeLibraryAndPlugins();
     }
 
-    static juce::File userPluginFolder()
+    /** The one folder the window's scans search in a test. */
+    static juce::File userPluginFolder() { return TestPaths::userPluginFolder(); }
+
+    /** A standard VST3 folder in the user's home, which the product's scans search and a test's
+        do not: it stands for the folders where the machine's own plug-ins are. */
+    static juce::File standardUserFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3");
+        return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+            .getChildFile ("Library/Audio/Plug-Ins/VST3");
     }
 
     static void removeLibraryAndPlugins()
     {
         LibraryTest::libraryFolder().deleteRecursively();
         userPluginFolder().deleteRecursively();
+        standardUserFolder().deleteRecursively();
     }
 
     /** Opens the editor on the desktop; the library's scans run the scanner program built here. */
@@ -66,14 +73,6 @@ protected:
         format.findAllTypesForFile (types, copy.getFullPathName());
         EXPECT_EQ (types.size(), 1) << copyName;
         return types.isEmpty() ? juce::PluginDescription() : *types.getFirst();
-    }
-
-    /** Lets every message posted so far be delivered: a button's triggerClick arrives as one. */
-    static void deliverPostedMessages()
-    {
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        runMessageLoopUntil ([&delivered] { return delivered; });
     }
 
     static void click (juce::Button& button)
@@ -201,8 +200,7 @@ protected:
                 image = captureWindow (*editor);
                 return drawnShare (image) > 0.03;
             });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-        image = captureWindow (*editor);
+        image = captureSettledWindow (*editor);
         keepPicture (image, pictureName);
 
         ASSERT_EQ (window().designWidth, image.getWidth()) << "the window is shown at its design size, unscaled";

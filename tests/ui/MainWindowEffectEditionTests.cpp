@@ -178,7 +178,10 @@ TEST_F (EffectWindow, InputPassesDryWhileAnEffectIsReplaced)
     {
         chooseInBrowser (i % 2 == 0 ? other : effect);
         EXPECT_TRUE (status().startsWith ("Loaded: ")) << status();
-        juce::Thread::sleep (20);
+
+        // The host plays a few blocks through each plug-in before the next replaces it.
+        const auto blocksBefore = wetBlocks + dryBlocks + otherBlocks;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return wetBlocks + dryBlocks + otherBlocks > blocksBefore + 4; }));
     }
 
     stop = true;

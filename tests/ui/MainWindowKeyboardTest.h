@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FakeInput.h"
+#include "support/FakeInput.h"
 #include "ui/MainWindowTestSupport.h"
 
 #include <set>
@@ -49,7 +49,6 @@ protected:
         for (auto key : keysDown)
             input.keyUp (key);
 
-        settle();
         MainWindowTest::TearDown();
         audio.reset();
         processor.releaseResources();
@@ -62,21 +61,26 @@ protected:
         editor->toFront (true);
         ASSERT_TRUE (
             runMessageLoopUntil ([this] { return editor->getPeer() != nullptr && editor->getPeer()->isFocused(); }));
-        settle();
     }
 
+    /** Presses the key and waits until the window has taken the press: JUCE's own record of
+        the keys held follows the events it has handled. A key pressed again while held, as
+        auto-repeat does, changes nothing there; the release after it is then the sign. */
     void keyDown (unsigned long key)
     {
         input.keyDown (key);
         keysDown.insert (key);
-        settle();
+        EXPECT_TRUE (runMessageLoopUntil ([key] { return juce::KeyPress::isKeyCurrentlyDown ((int) key); }))
+            << "the window never saw the key go down";
     }
 
+    /** Releases the key and waits until the window has taken the release. */
     void keyUp (unsigned long key)
     {
         input.keyUp (key);
         keysDown.erase (key);
-        settle();
+        EXPECT_TRUE (runMessageLoopUntil ([key] { return !juce::KeyPress::isKeyCurrentlyDown ((int) key); }))
+            << "the window never saw the key go up";
     }
 
     /** Runs audio blocks, so that what the window queued reaches the instrument, and returns
@@ -91,11 +95,6 @@ protected:
 
         const auto state = TestPlugins::instrumentState (*processor.pluginHost.instance);
         return state != nullptr ? state->getStringAttribute ("notesReceived") : "(no state)";
-    }
-
-    static void settle()
-    {
-        runMessageLoopUntil ([] { return false; }, 150);
     }
 
     FakeInput input;

@@ -141,7 +141,7 @@ TEST_F (MainWindowLayout, GrowthInsideTheMinimumAreaKeepsTheDesignSize)
     window().onDesignSizeChanged = [&reports] (int, int) { ++reports; };
 
     access().hostedEditor()->setSize (250, 300);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPostedMessages();
 
     EXPECT_EQ (juce::Point<int> (250, 300), access().editorSize());
     EXPECT_EQ (700, window().designWidth);
@@ -158,7 +158,7 @@ TEST_F (MainWindowLayout, EditorClosedBeforeThePostedCheckIsLeftAlone)
     editor.reset();
 
     // The posted check finds the window gone and does nothing.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPostedMessages();
     SUCCEED();
 }
 

@@ -79,6 +79,30 @@ TEST_F (PluginLoading, FirstLoadScansAnEmptyLibraryAndASecondClickReusesTheWindo
     EXPECT_FALSE (browser().isScanning());
 }
 
+TEST_F (PluginLoading, TheWindowsScanFindsNoneOfTheMachinesPlugins)
+{
+    // An instrument where the product's scans look, standing for those the machine has installed.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto installed = BrowserTest::copyBundleAs ("KorvaneTestInstrument", "Installed", standardUserFolder());
+    juce::VST3PluginFormat format;
+    ASSERT_TRUE (PluginDatabase::searchPathFor (format, home).isFileInPath (installed, false))
+        << "the product's scan would find the installed instrument";
+
+    LibraryTest::copyBundle ("KorvaneTestInstrument", userPluginFolder());
+    openWindow();
+
+    click (access().loadButton());
+    auto* consent = waitForAlert ("Allow Plugin Scan");
+    ASSERT_NE (consent, nullptr);
+    pressAlertButton (*consent, "Allow & Scan");
+    auto* done = waitForAlert ("Scan Complete");
+    ASSERT_NE (done, nullptr);
+    pressAlertButton (*done, "OK");
+
+    EXPECT_EQ (juce::StringArray ("KorvaneTestInstrument.vst3"), offeredFiles());
+    EXPECT_EQ (1, access().pluginDatabase().lastScanStats.enumerated);
+}
+
 TEST_F (PluginLoading, ChosenPluginIsHostedWithItsEditorAndParameters)
 {
     openWindow();

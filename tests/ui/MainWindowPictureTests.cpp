@@ -22,9 +22,8 @@ protected:
         auto* handle = editor->getPeer()->getNativeHandle();
         runMessageLoopUntil (
             [&] { return coloursClose (juce::Colour (sampleWindowPixelAt (handle, probe.x, probe.y)), expected); });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-        auto image = captureWindow (*editor);
+        auto image = captureSettledWindow (*editor);
         keepPicture (image, name);
         return image;
     }

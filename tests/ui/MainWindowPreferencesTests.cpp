@@ -1,7 +1,7 @@
 #include "engine/PluginState.h"
+#include "support/FakeInput.h"
 #include "ui/ColourWindow.h"
 #include "ui/DesktopWindows.h"
-#include "ui/FakeInput.h"
 #include "ui/MainWindowTestSupport.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/SettingsPanel.h"
@@ -40,7 +40,16 @@ protected:
     {
         access().settingsButton().triggerClick();
         ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() != nullptr && dialog()->isShowing(); }));
-        settle();
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return input.isShownAt (*dialog(), dialogCentre()); }))
+            << "the dialog never appeared on the screen";
+    }
+
+    juce::Point<int> dialogCentre() { return dialog()->getScreenBounds().getCentre(); }
+
+    /** A point of the main window that the dialog does not cover. */
+    juce::Point<int> pointOnTheMainWindow()
+    {
+        return editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300);
     }
 
     SettingsPanel& panel()
@@ -75,11 +84,6 @@ protected:
         return state ? (juce::uint32) state->colour : 0u;
     }
 
-    static void settle()
-    {
-        runMessageLoopUntil ([] { return false; }, 150);
-    }
-
     FakeInput input;
 };
 } // namespace
@@ -92,8 +96,9 @@ TEST_F (MainWindowPreferences, CogwheelOpensOneDialogAndBringsItBack)
     EXPECT_TRUE (first->isAlwaysOnTop());
 
     editor->toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->getPeer()->isFocused(); }));
     access().settingsButton().triggerClick();
-    settle();
+    EXPECT_TRUE (runMessageLoopUntil ([first] { return first->isActiveWindow(); }));
 
     EXPECT_EQ (1, countDialogs());
     EXPECT_EQ (first, dialog());
@@ -131,7 +136,7 @@ TEST_F (MainWindowPreferences, ClickOnTheMainWindowClosesTheDialog)
 {
     openPreferences();
 
-    input.click (editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300));
+    ASSERT_TRUE (input.clickOn (*editor, pointOnTheMainWindow()));
 
     EXPECT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; }));
 }
@@ -144,21 +149,24 @@ TEST_F (MainWindowPreferences, ClosingThePluginWindowRemovesTheDialog)
     editor.reset();
 
     EXPECT_EQ (nullptr, open.getComponent());
-    settle();
+    deliverPostedMessages();
     input.click ({1000, 900});
-    settle();
+    deliverPostedMessages();
 }
 
 TEST_F (MainWindowPreferences, PipetteClosesTheDialogAndTakesThePickedColour)
 {
     const ColourWindow patch (juce::Colour (0xff20c040), {1500, 800, 120, 120});
+    const auto onPatch = patch.getScreenBounds().getCentre();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return input.screenColourAt (onPatch) == 0xff20c040u; }))
+        << "the patch never showed on the screen";
     openPreferences();
 
+    // The pick grabs the pointer before the dialog is deleted, so the click goes to the pick.
     control<PipetteButton>()->triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; })) << "the dialog closes before the pick";
-    settle();
 
-    input.click (patch.getScreenBounds().getCentre());
+    input.click (onPatch);
 
     ASSERT_TRUE (runMessageLoopUntil ([this] { return windowLook().customColour.getARGB() == 0xff20c040u; }));
     EXPECT_EQ ((juce::int32) 0xff20c040u, processor.getColour());
@@ -172,16 +180,17 @@ TEST_F (MainWindowPreferences, CancelledPipetteKeepsTheColour)
 
     control<PipetteButton>()->triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return dialog() == nullptr; }));
-    settle();
+    ASSERT_TRUE (input.pointerIsGrabbed()) << "the pick is on";
 
     input.tap (FakeInput::escapeKey);
-    settle();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return !input.pointerIsGrabbed(); })) << "the pick ends";
+    deliverPostedMessages();
 
     EXPECT_EQ (0xff605040u, windowLook().customColour.getARGB());
     EXPECT_EQ (nullptr, dialog());
 
     // The pick has ended: a click reaches windows again instead of picking.
-    input.click (editor->getScreenBounds().getTopLeft() + juce::Point<int> (300, 300));
-    settle();
+    ASSERT_TRUE (input.clickSeenBy (*editor, pointOnTheMainWindow()));
+    deliverPostedMessages();
     EXPECT_EQ (0xff605040u, windowLook().customColour.getARGB());
 }

@@ -104,7 +104,7 @@ protected:
         auto* save = Panels::button (*dialog, "Save");
         ASSERT_NE (nullptr, save);
         save->triggerClick();
-        Panels::settle();
+        deliverPostedMessages();
     }
 
     /** Loads the saved preset "Glass" at intensity 20, turns the intensity to 64 and clicks
@@ -193,7 +193,7 @@ TEST_F (MainWindowPresetTest, SaveDialogNeedsAHostedPlugin)
 
     access().saveNewButton().setEnabled (true);
     access().saveNewButton().triggerClick();
-    Panels::settle();
+    deliverPostedMessages();
 
     EXPECT_EQ (0, numberOfCallOuts());
 }
@@ -314,7 +314,7 @@ TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
     // Still offered, but with nothing hosted there is nothing to overwrite with.
     EXPECT_TRUE (access().overwriteButton().isEnabled());
     access().overwriteButton().triggerClick();
-    Panels::settle();
+    deliverPostedMessages();
     EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
 }
 
@@ -487,7 +487,7 @@ TEST_F (MainWindowPresetTest, OpeningTheBrowserTwiceLeavesOneCallOutAndOneMonito
     ASSERT_NE (nullptr, access().outsideClickMonitor());
 
     ASSERT_NE (nullptr, openPanel<PresetBrowser> (access().presetsButton()));
-    Panels::settle();
+    deliverPostedMessages();
     auto* second = access().presetCallout();
     ASSERT_NE (nullptr, second);
     EXPECT_NE (first, second);
@@ -503,7 +503,7 @@ TEST_F (MainWindowPresetTest, OpeningTheBrowserTwiceLeavesOneCallOutAndOneMonito
                             juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, now);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inside, juce::ModifierKeys(), 0.0f, 0.0f,
                             now + 10);
-    Panels::settle();
+    deliverPostedMessages();
 
     EXPECT_EQ (second, access().presetCallout());
     EXPECT_EQ (1, numberOfCallOuts());
@@ -519,14 +519,14 @@ TEST_F (MainWindowPresetTest, ClosingTheWindowEndsTheOpenBrowser)
     auto* hosted = processor.pluginHost.instance.get();
 
     editor.reset();
-    runMessageLoopUntil ([&] { return box == nullptr; }, 3000);
+    runMessageLoopUntil ([&] { return box == nullptr; });
 
     EXPECT_EQ (nullptr, box.getComponent());
     EXPECT_EQ (0, numberOfCallOuts());
 
     // A choice arriving now reaches no window and loads nothing.
     chosen (presetFor (instrument().fileOrIdentifier));
-    Panels::settle();
+    deliverPostedMessages();
     EXPECT_EQ (hosted, processor.pluginHost.instance.get());
 }
 
@@ -573,7 +573,7 @@ TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
 
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return access().parameterList().getLockedIndices().count (4) == 1; }));
-    Panels::settle();
+    deliverPostedMessages();
 
     EXPECT_NEAR (35.0, access().intensityDragger().value, 1.0e-4);
     EXPECT_EQ ((std::set<int>{0, 4}), access().parameterList().getLockedIndices());
@@ -648,7 +648,7 @@ TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
     ASSERT_EQ (1, presets->getListBoxModel()->getNumRows());
     presets->selectRow (0);
     Panels::button (*browser, "Load")->triggerClick();
-    Panels::settle();
+    deliverPostedMessages();
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (plugin.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);

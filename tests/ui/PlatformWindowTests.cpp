@@ -1,3 +1,4 @@
+#include "support/FakeInput.h"
 #include "support/MessageLoop.h"
 #include "ui/ColourWindow.h"
 #include "ui/PlatformWindowFunctions.h"
@@ -6,62 +7,24 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdlib>
 
 namespace
 {
-/** Real pointer and key events through the X server's test extension, as a user's would be. */
-class FakeInput
-{
-public:
-    FakeInput()
-        : display (XOpenDisplay (nullptr))
-    {
-    }
-
-    ~FakeInput()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    void click (int x, int y, unsigned int button = 1)
-    {
-        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent (display, button, True, CurrentTime);
-        XTestFakeButtonEvent (display, button, False, CurrentTime);
-        XFlush (display);
-    }
-
-    void press (KeySym key)
-    {
-        const auto code = XKeysymToKeycode (display, key);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XFlush (display);
-    }
-
-    Display* const display;
-};
-
 class PlatformWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE (nullptr, input.display);
+        ASSERT_TRUE (input.isConnected());
         ASSERT_TRUE (
             runMessageLoopUntil ([this] { return sampleWindowPixelAt (watched.nativeHandle(), 10, 10) == kWatched; }))
             << "the watched window never showed its colour";
         ASSERT_TRUE (
             runMessageLoopUntil ([this] { return sampleWindowPixelAt (other.nativeHandle(), 10, 10) == kOther; }));
     }
-
-    /** Delivers what is queued, without waiting for more than the given time. */
-    static void settle (int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     static constexpr std::uint32_t kWatched = 0xff3366ccu;
     static constexpr std::uint32_t kOther = 0xffcc6633u;
@@ -77,9 +40,9 @@ TEST_F (PlatformWindow, ClicksInsideTheWatchedWindowNeverCallBack)
     int calls = 0;
     auto* monitor = installOutsideClickMonitor (watched.nativeHandle(), [&calls] { ++calls; });
 
-    input.click (150, 150);
-    input.click (160, 160, 3);
-    settle();
+    ASSERT_TRUE (input.clickSeenBy (watched, {150, 150}));
+    ASSERT_TRUE (input.clickSeenBy (watched, {160, 160}, 3));
+    deliverPostedMessages();
 
     EXPECT_EQ (0, calls);
     removeOutsideClickMonitor (monitor);
@@ -102,10 +65,10 @@ TEST_F (PlatformWindow, ClickInAnotherWindowCallsBackOnceLater)
     } seen (otherSawTheClick);
     other.addMouseListener (&seen, false);
 
-    input.click (450, 150);
+    ASSERT_TRUE (input.clickOn (other, {450, 150}));
 
     EXPECT_TRUE (runMessageLoopUntil ([&calls] { return calls > 0; }));
-    settle();
+    deliverPostedMessages();
     EXPECT_EQ (1, calls);
     EXPECT_TRUE (otherSawTheClick);
 
@@ -135,14 +98,14 @@ TEST_F (PlatformWindow, RemovalRightAfterANoticedClickStillRunsThePostedCall)
     } remover (monitor);
     other.addMouseListener (&remover, false);
 
-    input.click (450, 150);
+    ASSERT_TRUE (input.clickOn (other, {450, 150}));
 
     EXPECT_TRUE (runMessageLoopUntil ([&monitor] { return monitor == nullptr; }));
-    settle();
+    deliverPostedMessages();
     EXPECT_EQ (1, calls);
 
-    input.click (460, 160);
-    settle();
+    ASSERT_TRUE (input.clickSeenBy (other, {460, 160}));
+    deliverPostedMessages();
     EXPECT_EQ (1, calls);
 
     other.removeMouseListener (&remover);
@@ -163,10 +126,10 @@ TEST_F (PlatformWindow, PickedColourIsThePixelUnderTheClick)
     std::vector<std::uint32_t> results;
     pickColorFromScreen ([&results] (std::uint32_t colour) { results.push_back (colour); });
 
-    input.click (450, 150);
+    input.click ({450, 150});
 
     EXPECT_TRUE (runMessageLoopUntil ([&results] { return !results.empty(); }));
-    settle();
+    deliverPostedMessages();
     EXPECT_EQ (std::vector<std::uint32_t>{kOther}, results);
 }
 
@@ -175,30 +138,31 @@ TEST_F (PlatformWindow, EscapeCancelsThePick)
     std::vector<std::uint32_t> results;
     pickColorFromScreen ([&results] (std::uint32_t colour) { results.push_back (colour); });
 
-    input.press (XK_Escape);
+    input.tap (XK_Escape);
 
     EXPECT_TRUE (runMessageLoopUntil ([&results] { return !results.empty(); }));
-    settle();
+    deliverPostedMessages();
     EXPECT_EQ (std::vector<std::uint32_t>{0u}, results);
 
     // The grab has ended: a click reaches the windows again and picks nothing.
-    input.click (450, 150);
-    settle();
+    EXPECT_TRUE (input.clickSeenBy (other, {450, 150}));
+    deliverPostedMessages();
     EXPECT_EQ (1u, results.size());
 }
 
 TEST_F (PlatformWindow, PickThatCannotGrabThePointerGivesNoColour)
 {
-    ASSERT_EQ (GrabSuccess, XGrabPointer (input.display, DefaultRootWindow (input.display), False, ButtonPressMask,
-                                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
-    XSync (input.display, False);
+    auto* display = static_cast<Display*> (input.nativeDisplay());
+    ASSERT_EQ (GrabSuccess, XGrabPointer (display, DefaultRootWindow (display), False, ButtonPressMask, GrabModeAsync,
+                                          GrabModeAsync, None, None, CurrentTime));
+    XSync (display, False);
 
     std::vector<std::uint32_t> results;
     pickColorFromScreen ([&results] (std::uint32_t colour) { results.push_back (colour); });
-    settle (50);
+    deliverPostedMessages();
 
-    XUngrabPointer (input.display, CurrentTime);
-    XSync (input.display, False);
+    XUngrabPointer (display, CurrentTime);
+    XSync (display, False);
     EXPECT_EQ (std::vector<std::uint32_t>{0u}, results);
 }
 

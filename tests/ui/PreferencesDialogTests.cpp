@@ -1,6 +1,6 @@
+#include "support/FakeInput.h"
 #include "support/MessageLoop.h"
 #include "ui/DesktopWindows.h"
-#include "ui/FakeInput.h"
 #include "ui/PreferencesDialog.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/PrefsTabLookAndFeel.h"
@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         owner.reset();
-        runMessageLoopUntil ([] { return false; }, 50);
+        deliverPostedMessages();
         MonoLookAndFeelTest::TearDown();
     }
 
@@ -68,13 +68,9 @@ protected:
         owner->dialog = PreferencesDialog::open (std::move (panel), *owner, owner->watcher);
         ASSERT_NE (nullptr, owner->dialog.getComponent());
         ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->dialog->isShowing(); }));
-        settle();
-    }
-
-    /** Lets the X server deliver what the test sent and JUCE handle it. */
-    static void settle()
-    {
-        runMessageLoopUntil ([] { return false; }, 150);
+        ASSERT_TRUE (
+            runMessageLoopUntil ([this] { return input.isShownAt (*owner->dialog, screenCentreOf (*owner->dialog)); }))
+            << "the dialog never appeared on the screen";
     }
 
     bool dialogGone() const { return owner->dialog == nullptr; }
@@ -155,10 +151,10 @@ TEST_P (ClosingPaths, HideTheDialogAndThenDeleteItWithItsWatcher)
             break;
         case ClosePath::closeButton:
             ASSERT_NE (nullptr, owner->dialog->getCloseButton());
-            input.click (screenCentreOf (*owner->dialog->getCloseButton()));
+            ASSERT_TRUE (input.clickOn (*owner->dialog, screenCentreOf (*owner->dialog->getCloseButton())));
             break;
         case ClosePath::clickOnOwner:
-            input.click (screenCentreOf (*owner));
+            ASSERT_TRUE (input.clickOn (*owner, screenCentreOf (*owner)));
             break;
     }
 
@@ -167,8 +163,8 @@ TEST_P (ClosingPaths, HideTheDialogAndThenDeleteItWithItsWatcher)
     EXPECT_EQ (nullptr, owner->watcher);
 
     // Later clicks reach no watcher and no dialog.
-    input.click (screenCentreOf (*owner));
-    settle();
+    EXPECT_TRUE (input.clickSeenBy (*owner, screenCentreOf (*owner)));
+    deliverPostedMessages();
 }
 
 INSTANTIATE_TEST_SUITE_P (PreferencesDialog, ClosingPaths,
@@ -221,15 +217,14 @@ TEST_P (EscapeAfterTyping, ClosesTheDialogOnceTheHexFieldFollowedItsRule)
     openDialog();
 
     std::vector<juce::uint32> reported;
-    panelSeen->onThemeChanged = [&reported] (juce::Colour colour)
-    { reported.push_back (colour.getARGB()); };
+    panelSeen->onThemeChanged = [&reported] (juce::Colour colour) { reported.push_back (colour.getARGB()); };
 
     owner->dialog->toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return owner->dialog->isActiveWindow(); }));
     auto* field = hexField();
     ASSERT_NE (nullptr, field);
 
-    input.click (screenCentreOf (*field));
+    ASSERT_TRUE (input.clickOn (*owner->dialog, screenCentreOf (*field)));
     ASSERT_TRUE (runMessageLoopUntil ([field] { return field->hasKeyboardFocus (false); }));
 
     // Select the shown text and type over it, as a user would.
@@ -270,9 +265,10 @@ TEST_F (PreferencesDialogTest, ClicksInsideTheDialogKeepItOpen)
 {
     openDialog();
 
-    input.click (owner->dialog->getScreenBounds().getBottomLeft() + juce::Point<int> (20, -20));
-    input.click (screenCentreOf (*owner->dialog));
-    settle();
+    ASSERT_TRUE (input.clickSeenBy (*owner->dialog,
+                                    owner->dialog->getScreenBounds().getBottomLeft() + juce::Point<int> (20, -20)));
+    ASSERT_TRUE (input.clickSeenBy (*owner->dialog, screenCentreOf (*owner->dialog)));
+    deliverPostedMessages();
 
     ASSERT_FALSE (dialogGone());
     EXPECT_TRUE (owner->dialog->isVisible());
@@ -292,21 +288,19 @@ TEST_F (PreferencesDialogTest, ClickInTheColourSelectorKeepsTheDialogOpen)
     }();
     ASSERT_NE (nullptr, swatch);
 
-    input.click (screenCentreOf (*swatch));
+    ASSERT_TRUE (input.clickOn (*owner->dialog, screenCentreOf (*swatch)));
     ASSERT_TRUE (runMessageLoopUntil ([] { return findOpenCallOut() != nullptr; }));
     juce::Component::SafePointer<juce::CallOutBox> box (findOpenCallOut());
-    settle();
 
-    input.click (screenCentreOf (*box));
-    settle();
+    ASSERT_TRUE (input.clickSeenBy (*box, screenCentreOf (*box)));
+    deliverPostedMessages();
     EXPECT_FALSE (dialogGone());
     EXPECT_NE (nullptr, box.getComponent());
 
     box->dismiss();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return box == nullptr; }));
-    settle();
 
-    input.click (screenCentreOf (*owner));
+    ASSERT_TRUE (input.clickOn (*owner, screenCentreOf (*owner)));
     EXPECT_TRUE (runMessageLoopUntil ([this] { return dialogGone(); }));
 }
 
@@ -322,9 +316,9 @@ TEST_F (PreferencesDialogTest, OwnerGoingFirstDeletesTheDialogAndLeavesNothingPo
 
     EXPECT_EQ (nullptr, dialog.getComponent());
     EXPECT_EQ (nullptr, panel.getComponent());
-    settle();
+    deliverPostedMessages();
 
     // A click now reaches no watcher.
     input.click ({900, 900});
-    settle();
+    deliverPostedMessages();
 }

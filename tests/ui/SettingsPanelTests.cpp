@@ -70,12 +70,7 @@ protected:
     void pressReturnInField()
     {
         access().hexEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        settle();
-    }
-
-    static void settle()
-    {
-        runMessageLoopUntil ([] { return false; }, 50);
+        deliverPostedMessages();
     }
 
     void click (juce::Button& button)
@@ -310,13 +305,13 @@ TEST_F (SettingsPanelTest, SelectorOutlivingThePanelReachesNothing)
     juce::Component::SafePointer<juce::CallOutBox> box (findOpenCallOut());
     juce::Component::SafePointer<juce::ColourSelector> selector (selectorIn (*box));
     ASSERT_NE (nullptr, selector.getComponent());
-    runMessageLoopUntil ([] { return false; }, 100);
+    deliverPostedMessages();
     reported.clear();
 
     panel.reset();
     ASSERT_NE (nullptr, selector.getComponent()) << "the call-out outlives the panel";
     selector->setCurrentColour (juce::Colour (0xff123456), juce::sendNotification);
-    runMessageLoopUntil ([] { return false; }, 200);
+    deliverPostedMessages();
 
     EXPECT_TRUE (reported.empty());
     ASSERT_NE (nullptr, box.getComponent());

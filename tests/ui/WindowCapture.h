@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
@@ -28,4 +30,37 @@ inline juce::Image captureWindow (juce::Component& window)
 
     XCloseDisplay (display);
     return image;
+}
+
+/** Whether two pictures have the same size and the same pixels. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+/** The window as the X server shows it once painting has stopped: the same picture several
+    captures running. A window that never stops changing is taken as it last was. */
+inline juce::Image captureSettledWindow (juce::Component& window)
+{
+    auto last = captureWindow (window);
+    int unchanged = 0;
+
+    runMessageLoopUntil (
+        [&]
+        {
+            auto now = captureWindow (window);
+            unchanged = samePixels (now, last) ? unchanged + 1 : 0;
+            last = now;
+            return unchanged >= 3;
+        });
+
+    return last;
 }
