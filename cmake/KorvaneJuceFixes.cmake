@@ -131,6 +131,228 @@ korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_
 
 korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp" "the XML parser's include")
 
+#===================================================================================================
+# The VST3 plug-in wrapper, on every platform. It appends a trailer of its own behind the state
+# that the processor saves: a private value tree, the tree's size, then an identifier. On a
+# restore it took the size field at its word: a size larger than the blob, or a blob that holds
+# little more than the identifier, made it subtract past the start and read outside the blob.
+# The copy reads the trailer only when it lies within the blob and is no larger than such a tree
+# can be (it holds one flag; its reader recurses, so a deep tree would also be a stack risk);
+# otherwise it skips the trailer and hands the processor everything in front of the size field,
+# whose own reader knows where its state ends. A host's question about a MIDI controller
+# assignment indexed a table by the bus, channel and controller number it passed, unchecked; an
+# assignment outside the table is none.
+
+get_target_property(korvane_vst3_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+set(korvane_vst3_wrapper_cpp "")
+
+foreach(source IN LISTS korvane_vst3_wrapper_sources)
+    if(source MATCHES "/juce_audio_plugin_client/juce_audio_plugin_client_VST3\\.cpp$")
+        set(korvane_vst3_wrapper_cpp "${source}")
+    endif()
+endforeach()
+
+if(NOT korvane_vst3_wrapper_cpp)
+    message(FATAL_ERROR "KorvaneJuceFixes: the VST3 plug-in wrapper does not compile juce_audio_plugin_client_VST3.cpp")
+endif()
+
+korvane_juce_read_source("${korvane_vst3_wrapper_cpp}" wrapper_source)
+
+korvane_juce_replace_once(wrapper_source
+[==[
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+        return kResultTrue; // Returning false makes some hosts stop asking for further MIDI Controller Assignments
+]==]
+[==[
+       #if JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS
+        if (busIndex != 0
+            || channel < 0 || channel >= numMIDIChannels
+            || midiControllerNumber < 0 || midiControllerNumber >= Vst::kCountCtrlNumber)
+            return kResultFalse;
+
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+        return kResultTrue; // Returning false makes some hosts stop asking for further MIDI Controller Assignments
+]==]
+    "the MIDI controller assignment lookup")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+        if ((size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            String magic (CharPointer_UTF8 (buffer + size - jucePrivDataIdentifierSize),
+                          CharPointer_UTF8 (buffer + size));
+
+            if (magic == kJucePrivateDataIdentifier)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);
+            }
+        }
+]==]
+[==[
+        if (sizeAsInt > 0 && (size_t) size >= jucePrivDataIdentifierSize + sizeof (int64))
+        {
+            auto buffer = static_cast<const char*> (data);
+
+            if (std::memcmp (buffer + size - jucePrivDataIdentifierSize, kJucePrivateDataIdentifier, jucePrivDataIdentifierSize) == 0)
+            {
+                // found a JUCE private data section
+                uint64 privateDataSize;
+
+                std::memcpy (&privateDataSize,
+                             buffer + ((size_t) size - jucePrivDataIdentifierSize - sizeof (uint64)),
+                             sizeof (uint64));
+
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // The tree holds one flag in a few dozen bytes.
+                constexpr uint64 largestPrivateDataSize = 1024;
+                const auto framing = (uint64) jucePrivDataIdentifierSize + 2 * sizeof (uint64);
+
+                if (privateDataSize <= largestPrivateDataSize && privateDataSize + framing <= size)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }
+                else
+                {
+                    size -= jucePrivDataIdentifierSize + sizeof (uint64);
+                }
+            }
+        }
+]==]
+    "the private data trailer's reader")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]==]
+[==[
+            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                MemoryInputStream trial (data, static_cast<size_t> (sizeInBytes), false);
+
+                if (! isReadablePrivateTree (trial, 0))
+                    return;
+
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]==]
+    "the private data's reader")
+
+# The value tree reader believes the counts it reads: a count of properties, children or array
+# elements far beyond the bytes left makes it loop over an exhausted stream or reserve room for
+# billions of entries, and each child or array level is a level of recursion. This walks the
+# same layout first and accepts only counts that the remaining bytes can hold, at a small depth.
+korvane_juce_replace_once(wrapper_source
+[==[
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]==]
+[==[
+    static constexpr int deepestPrivateTree = 8;
+
+    static bool fitsInRemainingBytes (MemoryInputStream& input, int count)
+    {
+        return count >= 0 && count <= input.getNumBytesRemaining();
+    }
+
+    static bool isReadablePrivateValue (MemoryInputStream& input, int depth)
+    {
+        const auto numBytes = input.readCompressedInt();
+
+        if (numBytes <= 0)
+            return true;
+
+        if (! fitsInRemainingBytes (input, numBytes))
+            return false;
+
+        switch (input.readByte())
+        {
+            case 1:  input.skipNextBytes (4); return true;  // int
+            case 2:  case 3: return true;                   // bool
+            case 4:  case 6: input.skipNextBytes (8); return true;  // double, int64
+            case 7:                                          // array
+            {
+                const auto numElements = input.readCompressedInt();
+
+                if (depth >= deepestPrivateTree || ! fitsInRemainingBytes (input, numElements))
+                    return false;
+
+                for (int i = 0; i < numElements; ++i)
+                    if (! isReadablePrivateValue (input, depth + 1))
+                        return false;
+
+                return true;
+            }
+            default: input.skipNextBytes (numBytes - 1); return true;
+        }
+    }
+
+    static bool isReadablePrivateTree (MemoryInputStream& input, int depth)
+    {
+        if (depth > deepestPrivateTree)
+            return false;
+
+        if (input.readString().isEmpty())
+            return true;
+
+        const auto numProperties = input.readCompressedInt();
+
+        if (numProperties < 0)
+            return true;
+
+        if (! fitsInRemainingBytes (input, numProperties))
+            return false;
+
+        for (int i = 0; i < numProperties; ++i)
+            if (input.readString().isNotEmpty() && ! isReadablePrivateValue (input, depth + 1))
+                return false;
+
+        const auto numChildren = input.readCompressedInt();
+
+        if (! fitsInRemainingBytes (input, numChildren))
+            return false;
+
+        for (int i = 0; i < numChildren; ++i)
+            if (! isReadablePrivateTree (input, depth + 1))
+                return false;
+
+        return true;
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]==]
+    "the private data's setter")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_audio_plugin_client_VST3.cpp" "${wrapper_source}")
+
+get_target_property(korvane_vst3_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(FIND korvane_vst3_wrapper_sources "${korvane_vst3_wrapper_cpp}" korvane_vst3_wrapper_index)
+list(REMOVE_AT korvane_vst3_wrapper_sources ${korvane_vst3_wrapper_index})
+list(INSERT korvane_vst3_wrapper_sources ${korvane_vst3_wrapper_index}
+    "${korvane_juce_fixes_dir}/juce_audio_plugin_client_VST3.cpp")
+set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${korvane_vst3_wrapper_sources})
+
 if(NOT (UNIX AND NOT APPLE))
     return()
 endif()
@@ -247,3 +469,44 @@ korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp" "$
 
 korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/juce_VST3PluginFormat.cpp"
     "the VST3 host's include")
+
+#===================================================================================================
+# Embedded X windows on Linux. When the embedded window of a plug-in editor that may not be resized
+# reports a new configuration, JUCE's XEmbed host posts a message that lays the window out again.
+# A hosted editor removed before that message runs (a new plug-in loaded, a preset loaded, the
+# window closed) took the host's state with it, and the message then ran on freed memory. The
+# copy's message holds a weak reference to its component and does nothing once it is gone.
+
+set(korvane_juce_gui_extra_cpp "")
+
+foreach(source IN LISTS korvane_juce_sources)
+    if(source MATCHES "/juce_gui_extra/juce_gui_extra\\.cpp$")
+        set(korvane_juce_gui_extra_cpp "${source}")
+    endif()
+endforeach()
+
+if(NOT korvane_juce_gui_extra_cpp)
+    message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_gui_extra.cpp")
+endif()
+
+get_filename_component(korvane_juce_gui_extra_dir "${korvane_juce_gui_extra_cpp}" DIRECTORY)
+
+korvane_juce_read_source("${korvane_juce_gui_extra_dir}/native/juce_XEmbedComponent_linux.cpp" xembed_source)
+
+korvane_juce_replace_once(xembed_source
+[==[
+                        MessageManager::callAsync ([this] {componentMovedOrResized (owner, true, true);});
+]==]
+[==[
+                        MessageManager::callAsync ([this, component = Component::SafePointer<Component> (&owner)]
+                        {
+                            if (component != nullptr)
+                                componentMovedOrResized (owner, true, true);
+                        });
+]==]
+    "the embedded window's posted layout")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XEmbedComponent_linux.cpp" "${xembed_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_gui_extra_cpp}" "native/juce_XEmbedComponent_linux.cpp"
+    "the XEmbed host's include")

@@ -1,0 +1,227 @@
+// A host asks each built deliverable's edit controller which parameter a MIDI controller drives,
+// for whatever bus, channel and controller number it likes (Steinberg's validator asks for 130).
+// JUCE's wrapper keeps a table of channels by controllers; a question outside it has no answer.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+using namespace Steinberg;
+
+namespace
+{
+struct Bundle
+{
+    const char* name;
+    const char* path;
+};
+
+const Bundle kBundles[] = {{"KorvaneInst", KORVANE_INST_VST3}, {"KorvaneFX", KORVANE_FX_VST3}};
+
+struct Question
+{
+    const char* name;
+    int32 bus;
+    int16 channel;
+    Vst::CtrlNumber controller;
+    bool assigned;
+};
+
+const Question kQuestions[] = {
+    {"FirstController", 0, 0, 0, true},
+    {"Volume", 0, 0, Vst::kCtrlVolume, true},
+    {"LastChannelPitchBend", 0, 15, Vst::kPitchBend, true},
+    {"ControllerPastTheTable", 0, 0, Vst::kCountCtrlNumber, false},
+    {"ControllerFarPastTheTable", 0, 0, 30000, false},
+    {"ControllerNegative", 0, 0, -1, false},
+    {"ChannelSixteen", 0, 16, Vst::kCtrlVolume, false},
+    {"ChannelNegative", 0, -1, Vst::kCtrlVolume, false},
+    {"SecondBus", 1, 0, Vst::kCtrlVolume, false},
+    {"BusFive", 5, 0, Vst::kCtrlVolume, false},
+    {"BusNegative", -1, 0, Vst::kCtrlVolume, false},
+};
+
+/** Holds one reference to a VST3 object. */
+template <typename Interface>
+class Held
+{
+public:
+    Held() = default;
+    Held (const Held&) = delete;
+    Held& operator= (const Held&) = delete;
+    ~Held() { reset(); }
+
+    void reset()
+    {
+        if (object != nullptr)
+            object->release();
+
+        object = nullptr;
+    }
+
+    /** Takes the object a query or a factory hands out, with the reference it carries. */
+    void** receive()
+    {
+        reset();
+        return reinterpret_cast<void**> (&object);
+    }
+
+    Interface* operator->() const { return object; }
+    Interface* get() const { return object; }
+
+private:
+    Interface* object = nullptr;
+};
+
+class DeliverableMidiMapping : public ::testing::TestWithParam<std::tuple<Bundle, Question>>
+{
+protected:
+    void SetUp() override
+    {
+        // JUCE's host loads the module and enters it; the test then takes its factory as any
+        // host would and pairs a component with its edit controller itself, since JUCE keeps
+        // its own controller to itself.
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundle().path);
+        ASSERT_EQ (1, types.size()) << bundle().path;
+
+        juce::String error;
+        hosted = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 256, error);
+        ASSERT_NE (nullptr, hosted) << error;
+
+        const auto libraries =
+            juce::File (bundle().path).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+        ASSERT_EQ (1, libraries.size());
+
+        module = dlopen (libraries.getFirst().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE (nullptr, module) << dlerror();
+
+        using GetFactory = IPluginFactory* (*) ();
+        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+        ASSERT_NE (nullptr, getFactory);
+        *factory.receive() = getFactory();
+        ASSERT_NE (nullptr, factory.get());
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info{};
+
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                ASSERT_EQ (kResultOk, factory->createInstance (info.cid, Vst::IComponent_iid, component.receive()));
+            }
+        }
+
+        ASSERT_NE (nullptr, component.get());
+        ASSERT_EQ (kResultOk, component->initialize (nullptr));
+
+        TUID controllerClass{};
+        ASSERT_EQ (kResultTrue, component->getControllerClassId (controllerClass));
+        ASSERT_EQ (kResultOk,
+                   factory->createInstance (controllerClass, Vst::IEditController_iid, controller.receive()));
+        ASSERT_EQ (kResultOk, controller->initialize (nullptr));
+
+        ASSERT_EQ (kResultOk, component->queryInterface (Vst::IConnectionPoint_iid, componentPoint.receive()));
+        ASSERT_EQ (kResultOk, controller->queryInterface (Vst::IConnectionPoint_iid, controllerPoint.receive()));
+        controllerPoint->connect (componentPoint.get());
+        componentPoint->connect (controllerPoint.get());
+
+        ASSERT_EQ (kResultOk, controller->queryInterface (Vst::IMidiMapping_iid, mapping.receive()));
+    }
+
+    void TearDown() override
+    {
+        mapping.reset();
+
+        if (componentPoint.get() != nullptr && controllerPoint.get() != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint.get());
+            controllerPoint->disconnect (componentPoint.get());
+        }
+
+        componentPoint.reset();
+        controllerPoint.reset();
+
+        if (controller.get() != nullptr)
+            controller->terminate();
+
+        if (component.get() != nullptr)
+            component->terminate();
+
+        controller.reset();
+        component.reset();
+        factory.reset();
+
+        if (module != nullptr)
+            dlclose (module);
+
+        hosted.reset();
+    }
+
+    /** Whether the controller has a parameter of that id. */
+    bool hasParameter (Vst::ParamID id) const
+    {
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info{};
+
+            if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
+                return true;
+        }
+
+        return false;
+    }
+
+    static const Bundle& bundle() { return std::get<0> (GetParam()); }
+    static const Question& question() { return std::get<1> (GetParam()); }
+
+    std::unique_ptr<juce::AudioPluginInstance> hosted;
+    void* module = nullptr;
+    Held<IPluginFactory> factory;
+    Held<Vst::IComponent> component;
+    Held<Vst::IEditController> controller;
+    Held<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    Held<Vst::IMidiMapping> mapping;
+};
+
+std::string nameOf (const ::testing::TestParamInfo<DeliverableMidiMapping::ParamType>& info)
+{
+    return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name;
+}
+} // namespace
+
+TEST_P (DeliverableMidiMapping, AssignmentOnlyWithinTheTable)
+{
+    constexpr Vst::ParamID untouched = 0xdeadbeef;
+    Vst::ParamID id = untouched;
+    const auto result =
+        mapping->getMidiControllerAssignment (question().bus, question().channel, question().controller, id);
+
+    if (question().assigned)
+    {
+        EXPECT_EQ (kResultTrue, result);
+        EXPECT_TRUE (hasParameter (id)) << id;
+    }
+    else
+    {
+        EXPECT_EQ (kResultFalse, result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Questions, DeliverableMidiMapping,
+                          ::testing::Combine (::testing::ValuesIn (kBundles), ::testing::ValuesIn (kQuestions)),
+                          nameOf);
