@@ -6,30 +6,31 @@
 
 set(korvane_juce_fixes_dir "${CMAKE_BINARY_DIR}/korvane-juce-fixes")
 
+# Sets `out_var` to the one file of `sources` at `module_path` (a module folder and file name),
+# and `out_var`_dir to its folder.
+function(korvane_juce_find_source out_var sources module_path who)
+    set(found "")
+
+    foreach(source IN LISTS sources)
+        if(source MATCHES "/${module_path}$")
+            set(found "${source}")
+        endif()
+    endforeach()
+
+    if(NOT found)
+        message(FATAL_ERROR "KorvaneJuceFixes: ${who} does not compile ${module_path}")
+    endif()
+
+    get_filename_component(folder "${found}" DIRECTORY)
+    set(${out_var} "${found}" PARENT_SCOPE)
+    set(${out_var}_dir "${folder}" PARENT_SCOPE)
+endfunction()
+
 # The core and audio processors modules' compiled files, as korvane_juce lists them.
 get_target_property(korvane_juce_sources korvane_juce SOURCES)
-set(korvane_juce_processors_cpp "")
-set(korvane_juce_core_cpp "")
-
-foreach(source IN LISTS korvane_juce_sources)
-    if(source MATCHES "/juce_audio_processors/juce_audio_processors\\.cpp$")
-        set(korvane_juce_processors_cpp "${source}")
-    elseif(source MATCHES "/juce_core/juce_core\\.cpp$")
-        set(korvane_juce_core_cpp "${source}")
-    endif()
-endforeach()
-
-if(NOT korvane_juce_core_cpp)
-    message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_core.cpp")
-endif()
-
-get_filename_component(korvane_juce_core_dir "${korvane_juce_core_cpp}" DIRECTORY)
-
-if(NOT korvane_juce_processors_cpp)
-    message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_audio_processors.cpp")
-endif()
-
-get_filename_component(korvane_juce_processors_dir "${korvane_juce_processors_cpp}" DIRECTORY)
+korvane_juce_find_source(korvane_juce_core_cpp "${korvane_juce_sources}" "juce_core/juce_core.cpp" korvane_juce)
+korvane_juce_find_source(korvane_juce_processors_cpp "${korvane_juce_sources}"
+    "juce_audio_processors/juce_audio_processors.cpp" korvane_juce)
 
 # Replaces the one occurrence of `before` in the variable named `text_var` by `after`.
 function(korvane_juce_replace_once text_var before after what)
@@ -90,7 +91,7 @@ endfunction()
 # allocating as it goes. Every file, state blob and scanner output that this plug-in reads passes
 # through this parser. The copy skips an instruction within text as it already skips a comment.
 
-korvane_juce_read_source("${korvane_juce_core_dir}/xml/juce_XmlDocument.cpp" xml_source)
+korvane_juce_read_source("${korvane_juce_core_cpp_dir}/xml/juce_XmlDocument.cpp" xml_source)
 
 korvane_juce_replace_once(xml_source
 [==[
@@ -144,17 +145,8 @@ korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.
 # assignment outside the table is none.
 
 get_target_property(korvane_vst3_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-set(korvane_vst3_wrapper_cpp "")
-
-foreach(source IN LISTS korvane_vst3_wrapper_sources)
-    if(source MATCHES "/juce_audio_plugin_client/juce_audio_plugin_client_VST3\\.cpp$")
-        set(korvane_vst3_wrapper_cpp "${source}")
-    endif()
-endforeach()
-
-if(NOT korvane_vst3_wrapper_cpp)
-    message(FATAL_ERROR "KorvaneJuceFixes: the VST3 plug-in wrapper does not compile juce_audio_plugin_client_VST3.cpp")
-endif()
+korvane_juce_find_source(korvane_vst3_wrapper_cpp "${korvane_vst3_wrapper_sources}"
+    "juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp" "the VST3 plug-in wrapper")
 
 korvane_juce_read_source("${korvane_vst3_wrapper_cpp}" wrapper_source)
 
@@ -367,7 +359,7 @@ endif()
 # that is no longer registered, and calls only handlers still registered when their turn comes,
 # since a handler may register or unregister descriptors while it runs.
 
-korvane_juce_read_source("${korvane_juce_processors_dir}/format_types/juce_VST3PluginFormat.cpp" vst3_source)
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/format_types/juce_VST3PluginFormat.cpp" vst3_source)
 
 korvane_juce_replace_once(vst3_source
 [==[
@@ -477,21 +469,10 @@ korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/ju
 # window closed) took the host's state with it, and the message then ran on freed memory. The
 # copy's message holds a weak reference to its component and does nothing once it is gone.
 
-set(korvane_juce_gui_extra_cpp "")
+korvane_juce_find_source(korvane_juce_gui_extra_cpp "${korvane_juce_sources}" "juce_gui_extra/juce_gui_extra.cpp"
+    korvane_juce)
 
-foreach(source IN LISTS korvane_juce_sources)
-    if(source MATCHES "/juce_gui_extra/juce_gui_extra\\.cpp$")
-        set(korvane_juce_gui_extra_cpp "${source}")
-    endif()
-endforeach()
-
-if(NOT korvane_juce_gui_extra_cpp)
-    message(FATAL_ERROR "KorvaneJuceFixes: korvane_juce does not compile juce_gui_extra.cpp")
-endif()
-
-get_filename_component(korvane_juce_gui_extra_dir "${korvane_juce_gui_extra_cpp}" DIRECTORY)
-
-korvane_juce_read_source("${korvane_juce_gui_extra_dir}/native/juce_XEmbedComponent_linux.cpp" xembed_source)
+korvane_juce_read_source("${korvane_juce_gui_extra_cpp_dir}/native/juce_XEmbedComponent_linux.cpp" xembed_source)
 
 korvane_juce_replace_once(xembed_source
 [==[

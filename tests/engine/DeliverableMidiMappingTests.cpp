@@ -2,6 +2,8 @@
 // for whatever bus, channel and controller number it likes (Steinberg's validator asks for 130).
 // JUCE's wrapper keeps a table of channels by controllers; a question outside it has no answer.
 
+#include "DeliverableBundles.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,13 +25,7 @@ using namespace Steinberg;
 
 namespace
 {
-struct Bundle
-{
-    const char* name;
-    const char* path;
-};
-
-const Bundle kBundles[] = {{"KorvaneInst", KORVANE_INST_VST3}, {"KorvaneFX", KORVANE_FX_VST3}};
+using Bundle = DeliverableBundle;
 
 struct Question
 {
@@ -94,13 +90,8 @@ protected:
         // JUCE's host loads the module and enters it; the test then takes its factory as any
         // host would and pairs a component with its edit controller itself, since JUCE keeps
         // its own controller to itself.
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle().path);
-        ASSERT_EQ (1, types.size()) << bundle().path;
-
         juce::String error;
-        hosted = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 256, error);
+        hosted = instantiateDeliverable (bundle(), error);
         ASSERT_NE (nullptr, hosted) << error;
 
         const auto libraries =
@@ -223,5 +214,6 @@ TEST_P (DeliverableMidiMapping, AssignmentOnlyWithinTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P (Questions, DeliverableMidiMapping,
-                          ::testing::Combine (::testing::ValuesIn (kBundles), ::testing::ValuesIn (kQuestions)),
+                          ::testing::Combine (::testing::ValuesIn (kDeliverableBundles),
+                                              ::testing::ValuesIn (kQuestions)),
                           nameOf);

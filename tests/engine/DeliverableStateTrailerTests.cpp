@@ -3,6 +3,7 @@
 // blob back on a restore, damaged or not; the wrapper must read the trailer within the blob and
 // only as far as such a tree can reach, and the deliverable must go on with a valid state.
 
+#include "DeliverableBundles.h"
 #include "engine/PluginState.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ namespace
 const char* const kIdentifier = "JUCEPrivateData";
 constexpr float kRestoredIntensity = 0.375f;
 
-struct Bundle
-{
-    const char* name;
-    const char* path;
-};
-
-const Bundle kBundles[] = {{"KorvaneInst", KORVANE_INST_VST3}, {"KorvaneFX", KORVANE_FX_VST3}};
+using Bundle = DeliverableBundle;
 
 /** The tree the wrapper writes: its one flag. */
 juce::MemoryBlock privateTree()
@@ -211,13 +206,8 @@ class DeliverableStateTrailer : public ::testing::TestWithParam<std::tuple<Bundl
 protected:
     void SetUp() override
     {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle().path);
-        ASSERT_EQ (1, types.size()) << bundle().path;
-
         juce::String error;
-        instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 256, error);
+        instance = instantiateDeliverable (bundle(), error);
         ASSERT_NE (nullptr, instance) << error;
     }
 
@@ -286,4 +276,5 @@ TEST_P (DeliverableStateTrailer, RestoreKeepsAValidStateAndAWorkingInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P (Trailers, DeliverableStateTrailer,
-                          ::testing::Combine (::testing::ValuesIn (kBundles), ::testing::ValuesIn (kCases)), nameOf);
+                          ::testing::Combine (::testing::ValuesIn (kDeliverableBundles), ::testing::ValuesIn (kCases)),
+                          nameOf);
