@@ -14,8 +14,7 @@ set(korvane_juce_modules
     juce_audio_devices
     juce_audio_formats
     juce_audio_processors
-    juce_audio_utils
-    juce_dsp)
+    juce_audio_utils)
 
 if(KORVANE_BUILD_FUZZ)
     # The fuzz build links no plug-in or standalone program, the only users of this module.
