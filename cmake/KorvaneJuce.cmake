@@ -14,8 +14,7 @@ set(korvane_juce_modules
     juce_audio_devices
     juce_audio_formats
     juce_audio_processors
-    juce_audio_utils
-    juce_dsp)
+    juce_audio_utils)
 
 if(KORVANE_BUILD_FUZZ)
     # The fuzz build links no plug-in or standalone program, the only users of this module.
@@ -64,9 +63,27 @@ if(UNIX AND NOT APPLE)
     target_link_libraries(korvane_juce PUBLIC PkgConfig::korvane_image_libs)
 endif()
 
-# JUCE's sources warn in ways that are not ours to fix.
-target_compile_options(korvane_juce PRIVATE -w)
+# JUCE's sources warn in ways that are not ours to fix. In the default build they carry line
+# tables only: a backtrace still names JUCE's lines, and the modules compile in far less time.
+# A Debug build keeps their full debug information.
+target_compile_options(korvane_juce PRIVATE -w $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# The JUCE headers nearly every source of ours reads through. GCC parses them once per target
+# that precompiles them (plugin/CMakeLists.txt, tests/CMakeLists.txt) instead of once per source.
+# Clang refuses a precompiled header made with other definitions, where GCC only reads the
+# headers again; so only GCC builds use them.
+set(KORVANE_PRECOMPILED_JUCE_HEADERS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(KORVANE_PRECOMPILED_JUCE_HEADERS
+        <juce_audio_processors/juce_audio_processors.h>
+        <juce_audio_devices/juce_audio_devices.h>
+        <juce_gui_extra/juce_gui_extra.h>)
+endif()
 
 # Our own code builds with these.
 add_library(korvane_warnings INTERFACE)
 target_compile_options(korvane_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(KORVANE_PRECOMPILED_JUCE_HEADERS)
+    # A source that cannot use the precompiled headers still builds, only slower: say so.
+    target_compile_options(korvane_warnings INTERFACE -Winvalid-pch)
+endif()
