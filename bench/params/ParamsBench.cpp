@@ -32,7 +32,6 @@ public:
                                                          juce::AudioParameterFloatAttributes().withLabel ("%")));
         }
     }
-
 };
 
 void BM_ParseGroupTable (benchmark::State& state)

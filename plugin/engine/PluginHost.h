@@ -17,11 +17,12 @@
     is out of the hosted plug-in, works on the instance, and publishes it again.
 
     Pausing sections may come from several threads (the message thread, and a host's prepare
-    or release thread, or a save thread that already holds the message manager's lock). They are serialised by a recursive lock that a section holds
-    from its pause to its end, so one thread never finds the instance replaced, deleted or
-    published under it by another. A nested section on the same thread publishes only when
-    the outermost one ends. A section is a PausedSection object, so a hosted call that throws
-    inside it still ends it: no lock outlives the section, whatever the plug-in does.
+    or release thread, or a save thread that already holds the message manager's lock). They
+    are serialised by a recursive lock that a section holds from its pause to its end, so one
+    thread never finds the instance replaced, deleted or published under it by another. A
+    nested section on the same thread publishes only when the outermost one ends. A section is
+    a PausedSection object, so a hosted call that throws inside it still ends it: no lock
+    outlives the section, whatever the plug-in does.
 
     A section on any other thread than the message thread first takes the message manager's
     lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are

@@ -118,16 +118,6 @@ std::optional<juce::String> Utf8Text::fromBytes (const void* data, size_t numByt
     return checkedText (text, numBytes);
 }
 
-std::optional<juce::String> Utf8Text::readFile (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (!readWholeFile (file, bytes))
-        return std::nullopt;
-
-    return fromBytes (bytes.getData(), bytes.getSize());
-}
-
 juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file, size_t maxBytes, int maxLines)
 {
     juce::StringArray lines;

@@ -26,10 +26,6 @@ public:
         well-formed. */
     static std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 
-    /** A whole file as text; nothing when it is not an existing file, cannot be read or is not
-        well-formed. */
-    static std::optional<juce::String> readFile (const juce::File& file);
-
     /** The lines of a file ("\n", "\r\n" and "\r" each end a line, as juce::StringArray::addLines
         has it), leaving out every line that is not well-formed: such a line can
         name nothing that JUCE's text holds, so only it is lost. Empty when the file is not an

@@ -70,23 +70,6 @@ TEST (Utf8Text, TextKeepsEveryCharacterAndDropsALeadingByteOrderMark)
     EXPECT_EQ (juce::String(), *Utf8Text::fromBytes ("\xef\xbb\xbf", 3));
 }
 
-TEST (Utf8Text, FilesAreReadWholeOrNotAtAll)
-{
-    const auto file = juce::File::createTempFile ("utf8-text");
-    EXPECT_FALSE (Utf8Text::readFile (file).has_value());
-
-    const std::string good = "<a n=\"caf\xc3\xa9\"/>";
-    file.replaceWithData (good.data(), good.size());
-    ASSERT_TRUE (Utf8Text::readFile (file).has_value());
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("<a n=\"caf\xc3\xa9\"/>")), *Utf8Text::readFile (file));
-
-    const std::string cut = good + "\xe2\x80";
-    file.replaceWithData (cut.data(), cut.size());
-    EXPECT_FALSE (Utf8Text::readFile (file).has_value());
-
-    file.deleteFile();
-}
-
 TEST (Utf8Text, LinesThatAreNotWellFormedAreLeftOutAndTheRestKept)
 {
     const auto file = juce::File::createTempFile ("utf8-lines");

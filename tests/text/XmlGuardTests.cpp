@@ -132,7 +132,7 @@ TEST (XmlGuard, SizeIsBoundedBeforeAnythingIsRead)
     EXPECT_TRUE (XmlGuard::accepts (text.data(), text.size(), small));
 }
 
-TEST (XmlGuard, FilesBeyondTheLimitAreNotRead)
+TEST (XmlGuard, FilesAreReadWholeOrNotAtAll)
 {
     const auto file = juce::File::createTempFile ("xml-guard");
     EXPECT_FALSE (XmlGuard::readFile (file, kLimits).has_value());
@@ -141,6 +141,10 @@ TEST (XmlGuard, FilesBeyondTheLimitAreNotRead)
     ASSERT_TRUE (file.replaceWithData (good.data(), good.size()));
     ASSERT_TRUE (XmlGuard::readFile (file, kLimits).has_value());
     EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("<r a=\"caf\xc3\xa9\"/>")), *XmlGuard::readFile (file, kLimits));
+
+    const std::string cut = good + "\xe2\x80";
+    ASSERT_TRUE (file.replaceWithData (cut.data(), cut.size()));
+    EXPECT_FALSE (XmlGuard::readFile (file, kLimits).has_value());
 
     // Far beyond the limit, and never loaded: the file is sparse.
     {
