@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace BrowserTest;
 using LibraryTest::copyBundle;
 using LibraryTest::libraryFolder;
@@ -534,8 +536,33 @@ TEST_F (PluginBrowser, CloseButtonHidesAndReopeningShowsTheSameBrowser)
 
     auto* close = window->getCloseButton();
     ASSERT_NE (close, nullptr);
-    close->triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return !window->isVisible(); }));
+
+    // JUCE enables a window's title-bar buttons only while the window is the active one, and on
+    // the shared test display another test's window may take the focus at any moment, also
+    // between a click and its delivery: such a click is lost, as a user's would be. The window
+    // is made active again and clicked again, one click at a time, until it hides.
+    auto clickDelivered = std::make_shared<bool> (true);
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            if (!window->isVisible())
+                return true;
+
+            if (!close->isEnabled())
+            {
+                window->toFront (true);
+            }
+            else if (*clickDelivered)
+            {
+                close->triggerClick();
+                *clickDelivered = false;
+
+                // Delivered in order: once this runs, so has the click.
+                juce::MessageManager::callAsync ([clickDelivered] { *clickDelivered = true; });
+            }
+
+            return false;
+        }));
 
     window->setVisible (true);
     deliverPostedMessages();
