@@ -21,8 +21,23 @@ FakeInput::FakeInput()
 
 FakeInput::~FakeInput()
 {
-    if (display != nullptr)
-        XCloseDisplay (asDisplay (display));
+    if (display == nullptr)
+        return;
+
+    if (restoreAutoRepeat)
+        XAutoRepeatOn (asDisplay (display));
+
+    XCloseDisplay (asDisplay (display));
+}
+
+void FakeInput::holdKeysWithoutRepeat()
+{
+    auto* d = asDisplay (display);
+    XKeyboardState keyboard{};
+    XGetKeyboardControl (d, &keyboard);
+    restoreAutoRepeat = restoreAutoRepeat || keyboard.global_auto_repeat == AutoRepeatModeOn;
+    XAutoRepeatOff (d);
+    XSync (d, False);
 }
 
 void FakeInput::click (juce::Point<int> screenPosition, unsigned int button)

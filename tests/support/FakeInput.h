@@ -34,6 +34,12 @@ public:
     void keyUp (unsigned long keySymbol);
     void tap (unsigned long keySymbol);
 
+    /** Turns the server's auto-repeat off until this input goes. A key a test holds down
+        while it waits for the window, however long a loaded machine makes that, is then
+        pressed once; a test that wants repeats sends the presses itself. The setting is the
+        whole display's, so only for tests that run alone on it. */
+    void holdKeysWithoutRepeat();
+
     /** Whether the window's top-level native window is mapped and the uppermost one at the
         position, so that a click there reaches it. */
     bool isShownAt (const juce::Component& window, juce::Point<int> screenPosition) const;
@@ -53,4 +59,5 @@ private:
     void sendKey (unsigned long keySymbol, bool down);
 
     void* display;
+    bool restoreAutoRepeat = false;
 };

@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (input.isConnected());
+        input.holdKeysWithoutRepeat();
         processor.prepareToPlay (44100.0, 512);
         audio = std::make_unique<AudioTicker> (processor);
     }

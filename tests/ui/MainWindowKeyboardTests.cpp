@@ -51,8 +51,11 @@ TEST_F (MainWindowKeyboard, TypingIntoTheSearchFieldPlaysNothing)
     search.grabKeyboardFocus();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return search.hasKeyboardFocus (false); }));
 
-    keyDown ('c');
-    keyUp ('c');
+    // Tapped, as typing does: a key held while the test waits for the window would pass the
+    // server's auto-repeat delay on a loaded machine and rightly type the letter again.
+    input.tap ('c');
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return search.getText().isNotEmpty(); }));
+    deliverPostedMessages();
 
     EXPECT_EQ (juce::String ("c"), search.getText());
     EXPECT_EQ (juce::String(), notesHeard());
