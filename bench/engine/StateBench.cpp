@@ -66,14 +66,15 @@ juce::MemoryBlock framed (const std::string& text)
 /** A processor's restore of a blob holding one kind of hostile part, which it refuses. */
 void refuseHostile (benchmark::State& bench, int kind)
 {
-    const auto part = HostileXml::parts ("KORVANE", "<MUTATION>", "<L i=\"5\"/>", "</MUTATION>")[(size_t) kind];
+    const auto& hostile = HostileXml::kinds[kind];
+    const auto part = hostile.make ({"KORVANE", "<MUTATION>", "<L i=\"5\"/>", "</MUTATION>"});
     const auto blob = framed (HostileXml::insert ("<KORVANE><UI colour=\"1\"/></KORVANE>", "KORVANE", part));
     KorvaneProcessor processor;
 
     for (auto _ : bench)
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
-    bench.SetLabel (part.name + ", " + std::to_string (blob.getSize() / 1024) + " KB");
+    bench.SetLabel (std::string (hostile.name) + ", " + std::to_string (blob.getSize() / 1024) + " KB");
 }
 } // namespace
 

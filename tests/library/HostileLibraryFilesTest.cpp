@@ -16,12 +16,12 @@ using namespace LibraryTest;
 
 namespace
 {
-const std::string kPluginEntry =
+constexpr const char* kPluginEntry =
     R"(<PLUGIN name="Stand-in" format="VST3" category="Fx" manufacturer="Tests" version="1.0" file="/p/Stand-in.vst3" )"
     R"(uniqueId="1" isInstrument="0" fileTime="0" infoUpdateTime="0" numInputs="2" numOutputs="2" isShell="0" )"
     R"(hasARAExtension="0" uid="1"/>)";
 
-const auto kLibraryParts = HostileXml::parts ("KNOWNPLUGINS", "", kPluginEntry, "");
+constexpr HostileXml::Reader kLibrary{"KNOWNPLUGINS", "", kPluginEntry, ""};
 
 class LibraryFiles : public ::testing::Test
 {
@@ -33,11 +33,11 @@ protected:
     PluginDatabase database{formatManager};
 };
 
-class HostileLibraryFile : public LibraryFiles, public ::testing::WithParamInterface<HostileXml::Part>
+class HostileLibraryFile : public LibraryFiles, public ::testing::WithParamInterface<HostileXml::Kind>
 {
 };
 
-std::string nameOf (const ::testing::TestParamInfo<HostileXml::Part>& info)
+std::string nameOf (const ::testing::TestParamInfo<HostileXml::Kind>& info)
 {
     return info.param.name;
 }
@@ -47,7 +47,8 @@ TEST_P (HostileLibraryFile, KnownPluginsKeepTheListTheyHad)
 {
     database.knownList.addType (makeDescription ("Alpha", "/p/Alpha.vst3", true, "Synth", "Maker"));
     database.save();
-    const auto hostile = HostileXml::insert (readBytes (database.knownPluginsFile), "KNOWNPLUGINS", GetParam());
+    const auto hostile =
+        HostileXml::insert (readBytes (database.knownPluginsFile), "KNOWNPLUGINS", GetParam().make (kLibrary));
     ASSERT_FALSE (hostile.empty());
     writeBytes (database.knownPluginsFile, hostile);
 
@@ -61,7 +62,8 @@ TEST_P (HostileLibraryFile, KnownPluginsKeepTheListTheyHad)
 
 TEST_P (HostileLibraryFile, ScannerDocumentIsBadOutput)
 {
-    const auto hostile = HostileXml::insert ("<PLUGINS>" + kPluginEntry + "</PLUGINS>", "PLUGINS", GetParam());
+    const auto hostile = HostileXml::insert ("<PLUGINS>" + std::string (kPluginEntry) + "</PLUGINS>", "PLUGINS",
+                                             GetParam().make (kLibrary));
     ASSERT_FALSE (hostile.empty());
 
     juce::OwnedArray<juce::PluginDescription> results;
@@ -69,14 +71,14 @@ TEST_P (HostileLibraryFile, ScannerDocumentIsBadOutput)
     EXPECT_TRUE (results.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Library, HostileLibraryFile, ::testing::ValuesIn (kLibraryParts), nameOf);
+INSTANTIATE_TEST_SUITE_P (Library, HostileLibraryFile, ::testing::ValuesIn (HostileXml::kinds), nameOf);
 
 namespace
 {
 struct ListCase
 {
     const char* name;
-    std::string bytes;
+    std::string (*make)(); // built by the test that reads it
 };
 
 void PrintTo (const ListCase& c, std::ostream* out)
@@ -97,8 +99,8 @@ std::string lines (int count)
 
 // Beyond what a list of a library's plug-in types can hold, one line per type.
 const ListCase kListCases[] = {
-    {"MillionLines", lines (1000000)},
-    {"TwentyMegabyteLine", "/p/" + std::string ((size_t) 20 << 20, 'x') + "\t0\r\n"},
+    {"MillionLines", [] { return lines (1000000); }},
+    {"TwentyMegabyteLine", [] { return "/p/" + std::string ((size_t) 20 << 20, 'x') + "\t0\r\n"; }},
 };
 
 class OversizedList : public LibraryFiles, public ::testing::WithParamInterface<ListCase>
@@ -107,7 +109,7 @@ protected:
     /** Writes the bytes as the named list, reads the lists afresh and counts that one's entries. */
     size_t entriesRead (const juce::File& file)
     {
-        writeBytes (file, GetParam().bytes);
+        writeBytes (file, bytes);
 
         PluginDatabase fresh (formatManager);
         fresh.loadDisabled();
@@ -121,6 +123,8 @@ protected:
 
         return fresh.crashed.size();
     }
+
+    const std::string bytes = GetParam().make();
 };
 } // namespace
 

@@ -152,16 +152,18 @@ INSTANTIATE_TEST_SUITE_P (Cases, BrowserStateFile, ::testing::ValuesIn (kStateFi
 
 namespace
 {
-class HostileBrowserStateFile : public BrowserWindowTest, public ::testing::WithParamInterface<HostileXml::Part>
+class HostileBrowserStateFile : public BrowserWindowTest, public ::testing::WithParamInterface<HostileXml::Kind>
 {
 };
+
+constexpr HostileXml::Reader kBrowserState{"BrowserState", "", "<x/>", ""};
 } // namespace
 
 TEST_P (HostileBrowserStateFile, KeepsStartValues)
 {
     const auto hostile = HostileXml::insert (
         R"(<BrowserState vst3="0" au="0" clap="0" showInstr="0" showFx="1" sortCol="1" sortRev="1"></BrowserState>)",
-        "BrowserState", GetParam());
+        "BrowserState", GetParam().make (kBrowserState));
     ASSERT_FALSE (hostile.empty());
     writeBytes (getBrowserStateFile(), hostile);
 
@@ -176,9 +178,8 @@ TEST_P (HostileBrowserStateFile, KeepsStartValues)
     EXPECT_EQ (readBytes (getBrowserStateFile()), hostile) << "opening writes nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, HostileBrowserStateFile,
-                          ::testing::ValuesIn (HostileXml::parts ("BrowserState", "", "<x/>", "")),
-                          [] (const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P (Cases, HostileBrowserStateFile, ::testing::ValuesIn (HostileXml::kinds),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PluginBrowser, SwitchingVst3OffFiltersAtOnceAndRewritesTheStateFileButTypingDoesNot)
 {

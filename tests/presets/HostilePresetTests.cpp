@@ -17,7 +17,7 @@ std::string fileBytes (const juce::File& file)
     return {static_cast<const char*> (bytes.getData()), bytes.getSize()};
 }
 
-class HostilePresetFiles : public PresetStoreFixture, public ::testing::WithParamInterface<HostileXml::Part>
+class HostilePresetFiles : public PresetStoreFixture, public ::testing::WithParamInterface<HostileXml::Kind>
 {
 protected:
     static juce::File favoritesFile() { return presetsRoot().getChildFile ("favorites.xml"); }
@@ -41,7 +41,10 @@ PresetManager::Preset presetWithLocks (int count)
     return preset;
 }
 
-std::string nameOf (const ::testing::TestParamInfo<HostileXml::Part>& info)
+/** The locks are what a real preset holds many of. */
+constexpr HostileXml::Reader kPreset{"KorvanePreset", "<LockedParams>", "<Param index=\"5\"/>", "</LockedParams>"};
+
+std::string nameOf (const ::testing::TestParamInfo<HostileXml::Kind>& info)
 {
     return info.param.name;
 }
@@ -54,7 +57,7 @@ TEST_P (HostilePresetFiles, PresetDoesNotLoad)
     ASSERT_TRUE (store->savePreset (preset));
     const auto file = store->presetFile ("Dev", "Big");
 
-    const auto hostile = HostileXml::insert (fileBytes (file), "KorvanePreset", GetParam());
+    const auto hostile = HostileXml::insert (fileBytes (file), "KorvanePreset", GetParam().make (kPreset));
     ASSERT_FALSE (hostile.empty());
     writeBytes (file, hostile.data(), hostile.size());
 
@@ -72,7 +75,8 @@ TEST_P (HostilePresetFiles, FavoritesAreEmptyAndTheFileIsKeptAside)
         store->setFavorite ("Dev", "Lead", true);
     }
 
-    const auto hostile = HostileXml::insert (fileBytes (favoritesFile()), "KorvaneFavorites", GetParam());
+    const auto hostile =
+        HostileXml::insert (fileBytes (favoritesFile()), "KorvaneFavorites", GetParam().make (kPreset));
     ASSERT_FALSE (hostile.empty());
     writeBytes (favoritesFile(), hostile.data(), hostile.size());
 
@@ -85,10 +89,7 @@ TEST_P (HostilePresetFiles, FavoritesAreEmptyAndTheFileIsKeptAside)
     EXPECT_EQ (hostile, fileBytes (kept.getFirst()));
 }
 
-INSTANTIATE_TEST_SUITE_P (PresetStore, HostilePresetFiles,
-                          ::testing::ValuesIn (HostileXml::parts ("KorvanePreset", "<LockedParams>",
-                                                                  "<Param index=\"5\"/>", "</LockedParams>")),
-                          nameOf);
+INSTANTIATE_TEST_SUITE_P (PresetStore, HostilePresetFiles, ::testing::ValuesIn (HostileXml::kinds), nameOf);
 
 using RealPresetFiles = PresetStoreFixture;
 

@@ -30,7 +30,7 @@ const juce::MemoryBlock& theRealBlob()
     return blob;
 }
 
-class HostileState : public ::testing::TestWithParam<HostileXml::Part>
+class HostileState : public ::testing::TestWithParam<HostileXml::Kind>
 {
 protected:
     void SetUp() override
@@ -44,9 +44,9 @@ protected:
 };
 
 /** The locks that come first in a blob go into a mutation element of their own before the real one. */
-const auto kBlobParts = HostileXml::parts ("KORVANE", "<MUTATION intensity=\"0.5\">", "<L i=\"5\"/>", "</MUTATION>");
+constexpr HostileXml::Reader kBlob{"KORVANE", "<MUTATION intensity=\"0.5\">", "<L i=\"5\"/>", "</MUTATION>"};
 
-std::string nameOf (const ::testing::TestParamInfo<HostileXml::Part>& info)
+std::string nameOf (const ::testing::TestParamInfo<HostileXml::Kind>& info)
 {
     return info.param.name;
 }
@@ -57,7 +57,7 @@ TEST_P (HostileState, BlobIsIgnoredAndNothingChanges)
     // The same values also as the part's neighbours: without the bounds, JUCE would read them.
     auto xml = parse (theRealBlob());
     xml->getChildByName ("UI")->setAttribute ("colour", 0x11223344);
-    const auto document = HostileXml::insert (utf8 (xml->toString()), "KORVANE", GetParam());
+    const auto document = HostileXml::insert (utf8 (xml->toString()), "KORVANE", GetParam().make (kBlob));
     ASSERT_FALSE (document.empty());
 
     const auto before = save (processor);
@@ -79,7 +79,7 @@ TEST_P (HostileState, HostedStateIsNotHandedToThePlugin)
     ASSERT_NE (nullptr, hostedXml);
 
     const auto hostedDocument =
-        HostileXml::insert (utf8 (hostedXml->toString()), utf8 (hostedXml->getTagName()), GetParam());
+        HostileXml::insert (utf8 (hostedXml->toString()), utf8 (hostedXml->getTagName()), GetParam().make (kBlob));
     ASSERT_FALSE (hostedDocument.empty());
     state->setAttribute ("data", frameBytes (hostedDocument).toBase64Encoding());
     juce::MemoryBlock blob;
@@ -93,7 +93,7 @@ TEST_P (HostileState, HostedStateIsNotHandedToThePlugin)
     EXPECT_EQ ((std::set<int>{2, 7, 12}), processor.mutationEngine.lockedParams);
 }
 
-INSTANTIATE_TEST_SUITE_P (HostileStates, HostileState, ::testing::ValuesIn (kBlobParts), nameOf);
+INSTANTIATE_TEST_SUITE_P (HostileStates, HostileState, ::testing::ValuesIn (HostileXml::kinds), nameOf);
 
 namespace
 {

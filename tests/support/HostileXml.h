@@ -1,7 +1,7 @@
 #pragma once
 
+#include <ostream>
 #include <string>
-#include <vector>
 
 /** Document parts of every kind that makes JUCE's XML parser crash or take far longer than
     the size of its input, at the sizes that did so. Put into a real document, each leaves
@@ -84,28 +84,84 @@ inline std::string entityDeclaration (const std::string& root)
     return "<!DOCTYPE " + root + " [<!ENTITY e \"" + std::string (20000, 'x') + "\">]>";
 }
 
+/** A reader of one kind of document: its root, and what a real file of it holds many of,
+    copies of `entry` between `entryListOpen` and `entryListClose`. */
+struct Reader
+{
+    const char* root;
+    const char* entryListOpen;
+    const char* entry;
+    const char* entryListClose;
+};
+
 struct Part
 {
-    std::string name;
     std::string beforeRoot; // between the XML declaration and the root
     std::string insideRoot; // first thing inside the root
 };
 
-/** Every kind at the sizes that crashed or hung a host; `entries` is what a real file of the
-    reader holds many of, with `count` copies of `entry` in it. */
-inline std::vector<Part> parts (const std::string& root, const std::string& entryListOpen, const std::string& entry,
-                                const std::string& entryListClose)
+/** One kind of part, at the size that crashed or hung a host. A table of kinds holds only
+    names: each test builds the part it puts in, so that no process pays for parts its test
+    never reads. */
+struct Kind
 {
-    return {
-        {"Nested27400Levels", {}, nestedElements (27400)},
-        {"Nested2000Levels", {}, nestedElements (2000)},
-        {"EntityReferenced5000Times", entityDeclaration (root), "<x>" + repeated ("&e;", 5000) + "</x>"},
-        {"Attributes200000OnOneElement", {}, elementWithAttributes (200000)},
-        {"Elements500000", {}, entryListOpen + repeated (entry, 500000) + entryListClose},
-        {"NewNames60000", {}, elementsWithNewNames (60000)},
-        {"ReferencesInALongValue", {}, referencesInALongValue()},
-    };
+    const char* name;
+    Part (*make) (const Reader& reader);
+};
+
+inline void PrintTo (const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
 }
+
+namespace Make
+{
+inline Part nested27400Levels (const Reader&)
+{
+    return {{}, nestedElements (27400)};
+}
+
+inline Part nested2000Levels (const Reader&)
+{
+    return {{}, nestedElements (2000)};
+}
+
+inline Part entityReferenced5000Times (const Reader& reader)
+{
+    return {entityDeclaration (reader.root), "<x>" + repeated ("&e;", 5000) + "</x>"};
+}
+
+inline Part attributes200000OnOneElement (const Reader&)
+{
+    return {{}, elementWithAttributes (200000)};
+}
+
+inline Part elements500000 (const Reader& reader)
+{
+    return {{}, reader.entryListOpen + repeated (reader.entry, 500000) + reader.entryListClose};
+}
+
+inline Part newNames60000 (const Reader&)
+{
+    return {{}, elementsWithNewNames (60000)};
+}
+
+inline Part referencesInALongValue (const Reader&)
+{
+    return {{}, HostileXml::referencesInALongValue()};
+}
+} // namespace Make
+
+/** Every kind that crashed or hung a host. */
+inline constexpr Kind kinds[] = {
+    {"Nested27400Levels", Make::nested27400Levels},
+    {"Nested2000Levels", Make::nested2000Levels},
+    {"EntityReferenced5000Times", Make::entityReferenced5000Times},
+    {"Attributes200000OnOneElement", Make::attributes200000OnOneElement},
+    {"Elements500000", Make::elements500000},
+    {"NewNames60000", Make::newNames60000},
+    {"ReferencesInALongValue", Make::referencesInALongValue},
+};
 
 /** The document with the part put in; the document must have a root of that tag. */
 inline std::string insert (std::string document, const std::string& root, const Part& part)

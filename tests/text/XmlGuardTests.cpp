@@ -19,7 +19,7 @@ const XmlGuard::Limits kLimits{(size_t) 8 << 20, 1000};
 struct DocumentCase
 {
     const char* name;
-    std::string text;
+    std::string (*make)(); // built by the test that reads it
     bool accepted;
 };
 
@@ -41,59 +41,62 @@ std::string names (int count)
 
 const DocumentCase kDocumentCases[] = {
     // What our writers and JUCE's write, and what JUCE reads the same way.
-    {"Empty", "", true},
-    {"OnlyWhiteSpace", " \r\n\t", true},
-    {"HeaderAndRoot", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r a=\"1\"/>\r\n", true},
-    {"ByteOrderMarkFirst", "\xef\xbb\xbf<r/>", true},
-    {"CommentsAndInstructionsOutsideTags", "<!-- a <b> --><?pi <c>?><r><!-- <d> --><?x?>text<e/></r>", true},
-    {"NamedReferencesInAnyCase", "<r a=\"&amp;&QUOT;&apos;&lt;&Gt;\">&amp;&lt;b&gt;</r>", true},
-    {"NumericReferences", "<r a=\"&#10;&#x1F600;&#123456789012;\">&#60;a&#x3e;</r>", true},
-    {"SingleQuotesHoldingDoubleOnes", "<r a='say \"hi\"' b=\"it's\"/>", true},
-    {"TextAndGreaterThanBetweenTags", "<r>a > b<e/>c</r>", true},
-    {"DeepestAllowed", HostileXml::nested ("r", 64), true},
-    {"MostAttributesAllowed", attributes (64), true},
-    {"MostElementsAllowed", HostileXml::manyElements ("r", "<e/>", 999), true},
-    {"MostNamesAllowed", names (256), true},
-    {"NothingReadAfterTheRoot", "<r/><!DOCTYPE x>&bogus;<a><a><a>", true},
-    {"NothingReadAfterTheRootCloses", "<r><e/></r></r><!ENTITY x 'y'>", true},
-    {"CutInsideATag", "<r><e a=\"1\" b", true},
-    {"CutInsideAValue", "<r a=\"abc", true},
-    {"CutInsideAReference", "<r a=\"x&am", true},
-    {"CutInsideANumericReference", "<r>&#x1F6", true},
-    {"CutInsideAComment", "<r><!-- <a><a>", true},
-    {"CutAfterALessThan", "<r><", true},
+    {"Empty", [] { return std::string(); }, true},
+    {"OnlyWhiteSpace", [] { return std::string (" \r\n\t"); }, true},
+    {"HeaderAndRoot", [] { return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r a=\"1\"/>\r\n"); },
+     true},
+    {"ByteOrderMarkFirst", [] { return std::string ("\xef\xbb\xbf<r/>"); }, true},
+    {"CommentsAndInstructionsOutsideTags",
+     [] { return std::string ("<!-- a <b> --><?pi <c>?><r><!-- <d> --><?x?>text<e/></r>"); }, true},
+    {"NamedReferencesInAnyCase", [] { return std::string ("<r a=\"&amp;&QUOT;&apos;&lt;&Gt;\">&amp;&lt;b&gt;</r>"); },
+     true},
+    {"NumericReferences", [] { return std::string ("<r a=\"&#10;&#x1F600;&#123456789012;\">&#60;a&#x3e;</r>"); }, true},
+    {"SingleQuotesHoldingDoubleOnes", [] { return std::string ("<r a='say \"hi\"' b=\"it's\"/>"); }, true},
+    {"TextAndGreaterThanBetweenTags", [] { return std::string ("<r>a > b<e/>c</r>"); }, true},
+    {"DeepestAllowed", [] { return HostileXml::nested ("r", 64); }, true},
+    {"MostAttributesAllowed", [] { return attributes (64); }, true},
+    {"MostElementsAllowed", [] { return HostileXml::manyElements ("r", "<e/>", 999); }, true},
+    {"MostNamesAllowed", [] { return names (256); }, true},
+    {"NothingReadAfterTheRoot", [] { return std::string ("<r/><!DOCTYPE x>&bogus;<a><a><a>"); }, true},
+    {"NothingReadAfterTheRootCloses", [] { return std::string ("<r><e/></r></r><!ENTITY x 'y'>"); }, true},
+    {"CutInsideATag", [] { return std::string ("<r><e a=\"1\" b"); }, true},
+    {"CutInsideAValue", [] { return std::string ("<r a=\"abc"); }, true},
+    {"CutInsideAReference", [] { return std::string ("<r a=\"x&am"); }, true},
+    {"CutInsideANumericReference", [] { return std::string ("<r>&#x1F6"); }, true},
+    {"CutInsideAComment", [] { return std::string ("<r><!-- <a><a>"); }, true},
+    {"CutAfterALessThan", [] { return std::string ("<r><"); }, true},
 
     // Kinds that cost JUCE more than their size, at the sizes that crashed or hung a host.
-    {"Nested27400Levels", HostileXml::nested ("r", 27400), false},
-    {"Nested2000Levels", HostileXml::nested ("r", 2000), false},
-    {"OneLevelTooDeep", HostileXml::nested ("r", 65), false},
+    {"Nested27400Levels", [] { return HostileXml::nested ("r", 27400); }, false},
+    {"Nested2000Levels", [] { return HostileXml::nested ("r", 2000); }, false},
+    {"OneLevelTooDeep", [] { return HostileXml::nested ("r", 65); }, false},
     {"EntityReferenced5000Times",
-     HostileXml::entityDeclaration ("r") + "<r>" + HostileXml::repeated ("&e;", 5000) + "</r>", false},
-    {"DocumentTypeAlone", "<!DOCTYPE r><r/>", false},
-    {"EntityDeclarationInsideTheRoot", "<r><!ENTITY e 'x'></r>", false},
-    {"CharacterData", "<r><![CDATA[<a>]]></r>", false},
-    {"UnknownReference", "<r>&e;</r>", false},
-    {"ReferenceHidingElements", "<r>&<a><a><a>;</r>", false},
-    {"ReferenceWithoutItsSemicolon", "<r a=\"&#x41\"/>", false},
-    {"ReferenceWithTooManyDigits", "<r>&#1234567890123;</r>", false},
-    {"Attributes200000OnOneElement", attributes (200000), false},
-    {"OneAttributeTooMany", attributes (65), false},
-    {"Elements500000", HostileXml::manyElements ("r", "<L i=\"1\"/>"), false},
-    {"OneElementTooMany", HostileXml::manyElements ("r", "<e/>", 1000), false},
-    {"OneNameTooMany", names (257), false},
-    {"ReferencesInALongValue", "<r>" + HostileXml::referencesInALongValue() + "</r>", false},
+     [] { return HostileXml::entityDeclaration ("r") + "<r>" + HostileXml::repeated ("&e;", 5000) + "</r>"; }, false},
+    {"DocumentTypeAlone", [] { return std::string ("<!DOCTYPE r><r/>"); }, false},
+    {"EntityDeclarationInsideTheRoot", [] { return std::string ("<r><!ENTITY e 'x'></r>"); }, false},
+    {"CharacterData", [] { return std::string ("<r><![CDATA[<a>]]></r>"); }, false},
+    {"UnknownReference", [] { return std::string ("<r>&e;</r>"); }, false},
+    {"ReferenceHidingElements", [] { return std::string ("<r>&<a><a><a>;</r>"); }, false},
+    {"ReferenceWithoutItsSemicolon", [] { return std::string ("<r a=\"&#x41\"/>"); }, false},
+    {"ReferenceWithTooManyDigits", [] { return std::string ("<r>&#1234567890123;</r>"); }, false},
+    {"Attributes200000OnOneElement", [] { return attributes (200000); }, false},
+    {"OneAttributeTooMany", [] { return attributes (65); }, false},
+    {"Elements500000", [] { return HostileXml::manyElements ("r", "<L i=\"1\"/>"); }, false},
+    {"OneElementTooMany", [] { return HostileXml::manyElements ("r", "<e/>", 1000); }, false},
+    {"OneNameTooMany", [] { return names (257); }, false},
+    {"ReferencesInALongValue", [] { return "<r>" + HostileXml::referencesInALongValue() + "</r>"; }, false},
 
     // What no writer writes and JUCE would read as something other than plain elements.
-    {"LessThanInsideAValue", "<r a=\"<e>\"/>", false},
-    {"CommentInsideATag", "<r <!-- x --> a=\"1\"/>", false},
-    {"SpaceBeforeTheTagName", "<r>< e/></r>", false},
-    {"NonAsciiInATagName", "<r\xc3\xa9/>", false},
-    {"ValueWithoutQuotes", "<r a=1/>", false},
-    {"AttributeWithoutValue", "<r a/>", false},
-    {"SlashInsideATag", "<r / a=\"1\">", false},
-    {"TextBeforeTheRoot", "x<r/>", false},
-    {"CloseTagBeforeTheRoot", "</r><r/>", false},
-    {"NotUtf8", "<r a=\"\xc3\"/>", false},
+    {"LessThanInsideAValue", [] { return std::string ("<r a=\"<e>\"/>"); }, false},
+    {"CommentInsideATag", [] { return std::string ("<r <!-- x --> a=\"1\"/>"); }, false},
+    {"SpaceBeforeTheTagName", [] { return std::string ("<r>< e/></r>"); }, false},
+    {"NonAsciiInATagName", [] { return std::string ("<r\xc3\xa9/>"); }, false},
+    {"ValueWithoutQuotes", [] { return std::string ("<r a=1/>"); }, false},
+    {"AttributeWithoutValue", [] { return std::string ("<r a/>"); }, false},
+    {"SlashInsideATag", [] { return std::string ("<r / a=\"1\">"); }, false},
+    {"TextBeforeTheRoot", [] { return std::string ("x<r/>"); }, false},
+    {"CloseTagBeforeTheRoot", [] { return std::string ("</r><r/>"); }, false},
+    {"NotUtf8", [] { return std::string ("<r a=\"\xc3\"/>"); }, false},
 };
 
 class XmlGuardDocuments : public ::testing::TestWithParam<DocumentCase>
@@ -104,8 +107,9 @@ class XmlGuardDocuments : public ::testing::TestWithParam<DocumentCase>
 TEST_P (XmlGuardDocuments, AcceptOnlyWhatJuceReadsInLinearTime)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (c.accepted, XmlGuard::accepts (c.text.data(), c.text.size(), kLimits));
-    EXPECT_EQ (c.accepted, XmlGuard::fromBytes (c.text.data(), c.text.size(), kLimits).has_value());
+    const auto text = c.make();
+    EXPECT_EQ (c.accepted, XmlGuard::accepts (text.data(), text.size(), kLimits));
+    EXPECT_EQ (c.accepted, XmlGuard::fromBytes (text.data(), text.size(), kLimits).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardDocuments, ::testing::ValuesIn (kDocumentCases),
@@ -216,7 +220,7 @@ namespace
 struct FramedCase
 {
     const char* name;
-    std::string bytes;
+    std::string (*make)(); // built by the test that reads it
     bool accepted;
 };
 
@@ -242,21 +246,22 @@ std::string framed (const std::string& text)
 }
 
 const FramedCase kFramedCases[] = {
-    {"Document", framed ("<a n=\"caf\xc3\xa9\"/>"), true},
-    {"TextEndingInsideASequence", framed ("<a/>\xe2\x80"), false},
-    {"StrayLeadByteInTheText", framed ("<a n=\"\xc3x\"/>"), false},
-    {"DeepDocument", framed (HostileXml::nested ("a", 2000)), false},
-    {"DocumentType", framed ("<!DOCTYPE a><a/>"), false},
+    {"Document", [] { return framed ("<a n=\"caf\xc3\xa9\"/>"); }, true},
+    {"TextEndingInsideASequence", [] { return framed ("<a/>\xe2\x80"); }, false},
+    {"StrayLeadByteInTheText", [] { return framed ("<a n=\"\xc3x\"/>"); }, false},
+    {"DeepDocument", [] { return framed (HostileXml::nested ("a", 2000)); }, false},
+    {"DocumentType", [] { return framed ("<!DOCTYPE a><a/>"); }, false},
     // JUCE reads no further than the length field says, nor past the bytes it is given.
-    {"BadByteAfterTheLengthFieldsText", framed ("<a/>\xc3", 4), true},
-    {"DeepDocumentAfterTheLengthFieldsText", framed ("<a/>" + HostileXml::nested ("a", 2000), 4), true},
-    {"LengthPastTheEndOfTheBytes", framed ("<a/>", 4000), true},
-    {"LengthPastTheEndReachingABadByte", framed ("<a/>\xc3", 4000), false},
-    {"LengthPastTheEndReachingDeepNesting", framed ("<a>" + HostileXml::nested ("a", 2000), 4000), false},
-    {"ZeroLength", framed ("\xc3\xc3", 0), true},
-    {"NegativeLength", framed ("\xc3\xc3", 0xfffffff0u), true},
-    {"NotFramed", std::string ("bplist00\xc3\xc3") + HostileXml::nested ("a", 2000), true},
-    {"OnlyTheFraming", framed ("", 1).substr (0, 8), true},
+    {"BadByteAfterTheLengthFieldsText", [] { return framed ("<a/>\xc3", 4); }, true},
+    {"DeepDocumentAfterTheLengthFieldsText", [] { return framed ("<a/>" + HostileXml::nested ("a", 2000), 4); }, true},
+    {"LengthPastTheEndOfTheBytes", [] { return framed ("<a/>", 4000); }, true},
+    {"LengthPastTheEndReachingABadByte", [] { return framed ("<a/>\xc3", 4000); }, false},
+    {"LengthPastTheEndReachingDeepNesting", [] { return framed ("<a>" + HostileXml::nested ("a", 2000), 4000); },
+     false},
+    {"ZeroLength", [] { return framed ("\xc3\xc3", 0); }, true},
+    {"NegativeLength", [] { return framed ("\xc3\xc3", 0xfffffff0u); }, true},
+    {"NotFramed", [] { return std::string ("bplist00\xc3\xc3") + HostileXml::nested ("a", 2000); }, true},
+    {"OnlyTheFraming", [] { return framed ("", 1).substr (0, 8); }, true},
 };
 
 class XmlGuardFramed : public ::testing::TestWithParam<FramedCase>
@@ -267,7 +272,8 @@ class XmlGuardFramed : public ::testing::TestWithParam<FramedCase>
 TEST_P (XmlGuardFramed, RefusesOnlyWhatJuceWouldParse)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (c.accepted, XmlGuard::acceptsFramed (c.bytes.data(), (int) c.bytes.size(), kLimits));
+    const auto bytes = c.make();
+    EXPECT_EQ (c.accepted, XmlGuard::acceptsFramed (bytes.data(), (int) bytes.size(), kLimits));
 }
 
 INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardFramed, ::testing::ValuesIn (kFramedCases),
