@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -463,12 +464,26 @@ namespace
 struct SilentCase
 {
     const char* name;
-    bool playedAndReleased;
+    bool played;   // prepared, one block
+    bool released; // then released by the host
     bool audioRunning;
     bool savedOnHostThread;
 };
 
-class HostedStateOfMovedParameters : public ::testing::TestWithParam<SilentCase>
+const SilentCase kSilentCases[] = {{"NoAudioEver", false, false, false, false},
+                                   {"NoAudioEverSavedOnAHostThread", false, false, false, true},
+                                   {"AudioReleased", true, true, false, false},
+                                   {"AudioReleasedSavedOnAHostThread", true, true, false, true},
+                                   {"AudioStoppedWithoutARelease", true, false, false, false},
+                                   {"AudioRunning", false, false, true, false},
+                                   {"AudioRunningSavedOnAHostThread", false, false, true, true}};
+
+// The test effect's processor takes parameter changes from any block, the strict one's only from
+// blocks with samples, as plug-ins made with other frameworks do; the strict one also counts any
+// set-up without a rate or block size it is prepared with.
+const char* const kMovedPlugins[] = {"KorvaneTestEffect", "KorvaneTestStrict"};
+
+class HostedStateOfMovedParameters : public ::testing::TestWithParam<std::tuple<const char*, SilentCase>>
 {
 protected:
     static std::vector<float> valuesOf (juce::AudioProcessor& plugin)
@@ -499,28 +514,29 @@ juce::MemoryBlock saveOnHostThread (KorvaneProcessor& processor)
 }
 } // namespace
 
-// The test effect's processor hears of a parameter change only in a block, as most plug-ins
-// with a separate controller do. The values moved in the window are what a save keeps, whether
-// or not audio runs, and the output stays clean of whatever makes them reach the plug-in.
+// Both processors hear of a parameter change only in a block, as most plug-ins with a separate
+// controller do. The values moved in the window are what a save keeps, whether or not audio
+// runs, and the output stays clean of whatever makes them reach the plug-in.
 TEST_P (HostedStateOfMovedParameters, SaveKeepsTheValuesTheWindowShows)
 {
-    const auto& c = GetParam();
+    const auto& [bundle, c] = GetParam();
+    const bool strict = juce::String (bundle) == "KorvaneTestStrict";
     KorvaneProcessor processor;
-    ASSERT_TRUE (loadAndRecord (processor, TestPlugins::describe ("KorvaneTestEffect")));
+    ASSERT_TRUE (loadAndRecord (processor, TestPlugins::describe (bundle)));
     auto& effect = *processor.pluginHost.instance;
     const auto defaults = valuesOf (effect);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
 
-    if (c.playedAndReleased || c.audioRunning)
+    if (c.played || c.audioRunning)
     {
         processor.prepareToPlay (48000.0, 256);
         buffer.clear();
         processor.processBlock (buffer, midi);
     }
 
-    if (c.playedAndReleased)
+    if (c.released)
         processor.releaseResources();
 
     std::atomic<bool> stopAudio{false};
@@ -577,13 +593,22 @@ TEST_P (HostedStateOfMovedParameters, SaveKeepsTheValuesTheWindowShows)
         audio.join();
 
     EXPECT_TRUE (outputClean.load());
+
+    if (strict)
+    {
+        const auto report = TestPlugins::hostCallReport (effect);
+        ASSERT_TRUE (report.has_value());
+        EXPECT_EQ (0, report->faults) << "a set-up without a rate or block size, or a block it forbids";
+        EXPECT_EQ (!c.released, report->active) << "a plug-in the host released stays released";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (HostedState, HostedStateOfMovedParameters,
-                          ::testing::Values (SilentCase{"NoAudioEver", false, false, false},
-                                             SilentCase{"NoAudioEverSavedOnAHostThread", false, false, true},
-                                             SilentCase{"AudioReleased", true, false, false},
-                                             SilentCase{"AudioReleasedSavedOnAHostThread", true, false, true},
-                                             SilentCase{"AudioRunning", false, true, false},
-                                             SilentCase{"AudioRunningSavedOnAHostThread", false, true, true}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::Combine (::testing::ValuesIn (kMovedPlugins), ::testing::ValuesIn (kSilentCases)),
+                          [] (const auto& info)
+                          {
+                              return juce::String (std::get<0> (info.param))
+                                         .fromFirstOccurrenceOf ("KorvaneTest", false, false)
+                                         .toStdString() +
+                                     std::get<1> (info.param).name;
+                          });
