@@ -16,7 +16,7 @@ constexpr int kDeliveryBlockSamples = 32;
 
 // No block for this long, or for this many of the host's longest blocks when that is longer,
 // means that no audio runs.
-constexpr int kMinimumIdleMs = 100;
+constexpr int kMinimumIdleMs = 250;
 constexpr int kIdleBlocks = 3;
 
 // However the audio thread behaves, a wait for its delivery ends after this many idle limits.

@@ -52,7 +52,7 @@ std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& in
 std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 {
     // The raw fixtures' state: "KVTF", the parameter count, the values as doubles; then the
-    // fault count and the active flag, each a 32-bit integer.
+    // fault count, the active flag and the samples processed, each a 32-bit integer.
     const auto own = componentState (plugin);
 
     if (!own)
@@ -66,12 +66,13 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 
     const auto count = in.readInt();
 
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 8)
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 12)
         return std::nullopt;
 
     HostCallReport report;
     report.faults = in.readInt();
     report.active = in.readInt() != 0;
+    report.samples = in.readInt();
     return report;
 }
 

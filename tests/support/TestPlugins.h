@@ -21,11 +21,12 @@ std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& in
 /** What a raw test plug-in that checks its host's calls (KorvaneTestStrict) reports in its
     state: the faults its module has counted since it was loaded (a set-up without a rate or
     with blocks of fewer than 2 samples, a process call while inactive, ...), and whether this
-    instance is active. */
+    instance is active and how many samples it has processed. */
 struct HostCallReport
 {
     int faults = 0;
     bool active = false;
+    int samples = 0;
 };
 
 /** Read out of the state JUCE's VST3 host hands out for the plug-in; empty when it has none. */

@@ -255,7 +255,7 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     // Readers of the state above stop before this, so a restored state never brings it back.
     if (written && fixtureClass.checksHostCalls)
     {
-        const FixtureSetupReport report{hostCallFaults.load(), active ? 1 : 0};
+        const FixtureSetupReport report{hostCallFaults.load(), active ? 1 : 0, samplesProcessed.load()};
         written = writeExactly (*state, &report, sizeof (report));
     }
 
@@ -329,6 +329,8 @@ tresult PLUGIN_API FixtureComponent::process (Vst::ProcessData& data)
 
         if (data.numSamples > maxSamplesPerBlock)
             reportFault ("processed more samples than its set-up allows:", data.numSamples);
+
+        samplesProcessed += std::max (data.numSamples, 0);
     }
 
     if (fixtureClass.processorIgnoresChangesWithoutSamples && data.numSamples <= 0)

@@ -106,5 +106,6 @@ private:
     std::atomic<bool> active{false};
     std::atomic<bool> validSetup{false};
     std::atomic<Steinberg::int32> maxSamplesPerBlock{0};
+    std::atomic<Steinberg::int32> samplesProcessed{0};
     std::atomic<Steinberg::uint32> announcedLatency{0};
 };
