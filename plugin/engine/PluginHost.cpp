@@ -193,7 +193,7 @@ void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
         blockSize = juce::jmax (kMinimumBlockSize, maximumBlockSize);
 
     everPreparedByHost = true;
-    preparedByHost = true;
+    releasedByHost = false;
     lastBlockTicks = 0;
     idleLimitMs = idleLimitFor (sampleRate, blockSize);
     midiCollector.reset (sampleRate);
@@ -261,7 +261,7 @@ void PluginHost::releaseResources()
     PausedSection section (*this);
     section.publishAtEnd (false);
     hostedPrepared = false;
-    preparedByHost = false;
+    releasedByHost = true;
 
     try
     {
@@ -531,7 +531,7 @@ bool PluginHost::audioRuns() const noexcept
 {
     const auto last = lastBlockTicks.load();
 
-    if (!preparedByHost.load() || last == 0)
+    if (releasedByHost.load() || last == 0)
         return false;
 
     const auto idleSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - last);

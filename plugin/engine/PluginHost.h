@@ -146,7 +146,7 @@ private:
         output discarded; while audio runs, a block without samples, which no listener misses. */
     void deliverParameterChanges() noexcept;
 
-    /** Whether the host prepared Korvane, has not released it and ran a block lately. */
+    /** Whether the host ran a block lately and has not released Korvane since. */
     bool audioRuns() const noexcept;
 
     /** Runs the hosted plug-in on the block, adapting the block's channels to the plug-in's. */
@@ -167,10 +167,10 @@ private:
     // Whether the instance is prepared to process; written in sections.
     bool hostedPrepared = false;
 
-    // The host's set-up as the audio thread's waiters see it: whether it prepared Korvane and has
-    // not released it since, when its last block started (0 for none since the prepare), and
-    // how long without a block means that no audio runs.
-    std::atomic<bool> preparedByHost{false};
+    // What tells a delivery whether audio runs: whether the host has released Korvane since it
+    // last prepared it, when its last block started (0 for none since the prepare), and how long
+    // without a block means that no audio runs.
+    std::atomic<bool> releasedByHost{false};
     std::atomic<juce::int64> lastBlockTicks{0};
     std::atomic<int> idleLimitMs{0};
     bool everPreparedByHost = false; // written in sections

@@ -598,6 +598,19 @@ struct RoundTripCase
 class PresetRoundTripTest : public MainWindowPresetTest, public ::testing::WithParamInterface<RoundTripCase>
 {
 protected:
+    /** Opens the window with the case's plug-in and a copy of it under another name in the
+        library, and loads the plug-in. */
+    void openWithTheCasesPlugin()
+    {
+        openWindow();
+        plugin = TestPlugins::describe (GetParam().bundle);
+        other = describeCopy (GetParam().bundle, GetParam().otherName);
+        addToLibrary (plugin);
+        addToLibrary (other);
+        load (plugin);
+        Panels::focusTopWindow();
+    }
+
     /** Through the browser, or else through a preset that names the plug-in and has no state. */
     void load (const juce::PluginDescription& description)
     {
@@ -618,6 +631,8 @@ protected:
         ASSERT_TRUE (report.has_value());
         EXPECT_EQ (0, report->faults);
     }
+
+    juce::PluginDescription plugin, other;
 };
 
 // No audio runs in these tests: the test effects' processors, like most plug-ins with a separate
@@ -625,14 +640,8 @@ protected:
 // the strict one only from a block with samples.
 TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
 {
-    openWindow();
-    const auto plugin = TestPlugins::describe (GetParam().bundle);
-    const auto other = describeCopy (GetParam().bundle, GetParam().otherName);
-    addToLibrary (plugin);
-    addToLibrary (other);
-    load (plugin);
+    openWithTheCasesPlugin();
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    Panels::focusTopWindow();
 
     rollMutateDie();
     auto& die = access().mutateDice();
@@ -682,14 +691,8 @@ TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
 // preset's first save: the strict effect takes them only from a block with samples.
 TEST_P (PresetRoundTripTest, OverwriteAfterAnotherMutationKeepsTheNewValues)
 {
-    openWindow();
-    const auto plugin = TestPlugins::describe (GetParam().bundle);
-    const auto other = describeCopy (GetParam().bundle, GetParam().otherName);
-    addToLibrary (plugin);
-    addToLibrary (other);
-    load (plugin);
+    openWithTheCasesPlugin();
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    Panels::focusTopWindow();
 
     auto& die = access().mutateDice();
     const auto mutate = [&]
