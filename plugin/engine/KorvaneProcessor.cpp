@@ -230,6 +230,10 @@ bool KorvaneProcessor::loadHostedPlugin (const juce::PluginDescription& descript
     if (onHostedPluginReplacing)
         onHostedPluginReplacing();
 
+    // Until the host prepares, the plug-in takes the set-up a wrapper announced (the Standalone's,
+    // a VST3 host's before it activates), so that it is never prepared with none.
+    pluginHost.useRateUntilPrepared (getSampleRate(), getBlockSize());
+
     const bool replacesInstance = pluginHost.instance != nullptr;
     const bool loaded = pluginHost.loadPlugin (description, errorText);
 

@@ -2,6 +2,37 @@
 
 #include "edition/Edition.h"
 
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+// Some plug-ins refuse a set-up whose blocks hold fewer samples: a host's 1 is prepared as this.
+constexpr int kMinimumBlockSize = 2;
+
+// The silent block that hands parameter values to a plug-in while no audio runs: short, as no
+// one hears it, yet with samples, as many plug-ins read their changes only in such a block.
+constexpr int kDeliveryBlockSamples = 32;
+
+// No block for this long, or for this many of the host's longest blocks when that is longer,
+// means that no audio runs.
+constexpr int kMinimumIdleMs = 250;
+constexpr int kIdleBlocks = 3;
+
+// However the audio thread behaves, a wait for its delivery ends after this many idle limits.
+constexpr int kMaximumWaitIdleLimits = 4;
+
+int idleLimitFor (double sampleRate, int blockSize)
+{
+    return juce::jmax (kMinimumIdleMs, (int) std::ceil (kIdleBlocks * blockSize * 1000.0 / sampleRate));
+}
+
+bool isValidSampleRate (double sampleRate)
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+} // namespace
+
 /** Hears the hosted plug-in announce a new latency or a change of its state, on whatever
     thread it does, and has the host act on it from the message thread. Parameter changes the
     audio thread reports come from the plug-in's own processing (meters among them) and are
@@ -73,6 +104,7 @@ PluginHost::PluginHost()
     formatManager.addFormat (new juce::AudioUnitPluginFormat());
 #endif
     midiCollector.reset (sampleRate);
+    idleLimitMs = idleLimitFor (sampleRate, blockSize);
 }
 
 PluginHost::~PluginHost()
@@ -152,8 +184,18 @@ void PluginHost::prepare (double newSampleRate, int maximumBlockSize)
     // that a prepare on a host thread is a section like any other.
     PausedSection section (*this);
 
-    sampleRate = newSampleRate;
-    blockSize = maximumBlockSize;
+    // A host that prepares without a usable set-up keeps the last one: plug-ins prepared with a
+    // rate of 0 or blocks of no samples fail their own checks, or divide by them.
+    if (isValidSampleRate (newSampleRate))
+        sampleRate = newSampleRate;
+
+    if (maximumBlockSize > 0)
+        blockSize = juce::jmax (kMinimumBlockSize, maximumBlockSize);
+
+    everPreparedByHost = true;
+    releasedByHost = false;
+    lastBlockTicks = 0;
+    idleLimitMs = idleLimitFor (sampleRate, blockSize);
     midiCollector.reset (sampleRate);
     safetyLimiter.prepare (sampleRate, blockSize, 2);
 
@@ -196,11 +238,30 @@ void PluginHost::prepareHostedPlugin()
     setLatency (instance->getLatencySamples());
 }
 
+void PluginHost::useRateUntilPrepared (double announcedSampleRate, int announcedBlockSize)
+{
+    // Written in a section like every other value a section reads; nothing runs to pause yet.
+    PausedSection section (*this);
+    section.publishAtEnd (hostedPrepared);
+
+    if (everPreparedByHost)
+        return;
+
+    if (isValidSampleRate (announcedSampleRate))
+        sampleRate = announcedSampleRate;
+
+    if (announcedBlockSize > 0)
+        blockSize = juce::jmax (kMinimumBlockSize, announcedBlockSize);
+
+    idleLimitMs = idleLimitFor (sampleRate, blockSize);
+}
+
 void PluginHost::releaseResources()
 {
     PausedSection section (*this);
     section.publishAtEnd (false);
     hostedPrepared = false;
+    releasedByHost = true;
 
     try
     {
@@ -222,6 +283,7 @@ void PluginHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mi
     const auto numSamples = buffer.getNumSamples();
 
     midiCollector.removeNextBlockOfMessages (midi, numSamples);
+    lastBlockTicks.store (juce::Time::getHighResolutionTicks());
 
     processing.exchange (true);
     auto* plugin = activeInstance.load();
@@ -442,10 +504,12 @@ void PluginHost::allNotesOff()
 juce::MemoryBlock PluginHost::readState()
 {
     juce::MemoryBlock state;
-    PausedSection section (*this);
 
     if (instance == nullptr)
         return state;
+
+    awaitParameterDelivery();
+    PausedSection section (*this);
 
     try
     {
@@ -463,6 +527,36 @@ juce::MemoryBlock PluginHost::readState()
     return state;
 }
 
+bool PluginHost::audioRuns() const noexcept
+{
+    const auto last = lastBlockTicks.load();
+
+    if (releasedByHost.load() || last == 0)
+        return false;
+
+    const auto idleSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - last);
+    return idleSeconds * 1000.0 < idleLimitMs.load();
+}
+
+void PluginHost::awaitParameterDelivery() const
+{
+    // Within a section of this thread's own the audio thread cannot reach the plug-in.
+    if (sectionOwner.load() == std::this_thread::get_id())
+        return;
+
+    const auto changes = parameterChanges.load();
+    const auto delivered = [&] { return (juce::int32) (parameterChangesDelivered.load() - changes) >= 0; };
+
+    // Bounded whatever the audio thread does: it may stop, throw in every block, or be held by
+    // a host that saves on it. The thread that waits needs nothing of the message thread.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto limitMs = (double) (kMaximumWaitIdleLimits * idleLimitMs.load());
+
+    while (!delivered() && audioRuns() && activeInstance.load() != nullptr &&
+           juce::Time::getMillisecondCounterHiRes() - start < limitMs)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
 void PluginHost::deliverParameterChanges() noexcept
 {
     // Only when a change waits for a block: a block, even one without samples, is an event in
@@ -474,6 +568,12 @@ void PluginHost::deliverParameterChanges() noexcept
 
     parameterChangesDelivered.store (changes);
 
+    // While audio runs, a block with samples would move the plug-in on by a block the listener
+    // never hears; the audio thread delivers, and only a delivery it did not make in time takes
+    // a block without samples. With no audio nobody hears anything: the block has samples, as
+    // many plug-ins take parameter changes only from one that has.
+    const auto numSamples = audioRuns() ? 0 : juce::jmin (kDeliveryBlockSamples, blockSize);
+
     // A released plug-in does not process; it is prepared for the one block and released
     // again, as the host left it.
     const bool wasPrepared = hostedPrepared;
@@ -483,14 +583,16 @@ void PluginHost::deliverParameterChanges() noexcept
         if (!wasPrepared)
             prepareHostedPlugin();
 
-        // No samples: nothing is rendered, no time passes for the plug-in, and its output goes
-        // nowhere. The audio thread is out of the plug-in for the whole section. The block has
-        // every channel the plug-in has, as each of its buses is mapped onto the block's channels.
-        if (hostedPrepared && scratchBuffer.getNumChannels() >= hostedChannels)
+        // Silent input, no MIDI, output dropped. The audio thread is out of the plug-in for the
+        // whole section. The block has every channel the plug-in has, as each of its buses is
+        // mapped onto the block's channels.
+        if (hostedPrepared && scratchBuffer.getNumChannels() >= hostedChannels &&
+            scratchBuffer.getNumSamples() >= numSamples)
         {
-            juce::AudioBuffer<float> empty (scratchBuffer.getArrayOfWritePointers(), hostedChannels, 0);
+            juce::AudioBuffer<float> block (scratchBuffer.getArrayOfWritePointers(), hostedChannels, numSamples);
+            block.clear();
             juce::MidiBuffer noMidi;
-            instance->processBlock (empty, noMidi);
+            instance->processBlock (block, noMidi);
         }
     }
     catch (...)

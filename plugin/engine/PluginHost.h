@@ -57,9 +57,17 @@ public:
         bool publishes = true;
     };
 
+    /** A rate that is not above 0 or a block size below 1 leaves the last valid one: a hosted
+        plug-in is only ever prepared with a usable set-up. */
     void prepare (double newSampleRate, int maximumBlockSize);
     void prepareHostedPlugin();
     void releaseResources();
+
+    /** The rate and block size the hosted plug-in is prepared with until the host first
+        prepares: those a wrapper announced before preparing (a Standalone's, a VST3 host's
+        set-up), when they are valid. After the host's first prepare, its last ones hold.
+        Message thread, before a load. */
+    void useRateUntilPrepared (double announcedSampleRate, int announcedBlockSize);
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
@@ -78,8 +86,10 @@ public:
 
     /** The hosted plug-in's state, read in a section after every parameter value set so far has
         reached its processor; empty when nothing is hosted or the plug-in fails to give it.
-        Message thread, or a thread that holds the message manager's lock: hosted plug-ins
-        take that lock to hand out their state. */
+        While audio runs, the values reach it in the audio thread's next block, which this waits
+        for (a few blocks at most, never for the message thread). Message thread, or a thread
+        that holds the message manager's lock: hosted plug-ins take that lock to hand out
+        their state. */
     juce::MemoryBlock readState();
 
     /** Gives the hosted plug-in a state in a section, then reports its latency, which may
@@ -126,10 +136,18 @@ private:
 
     void setLatency (int newLatency);
 
-    /** Has the plug-in's processor take the parameter values set since its last block: a VST3
-        processor hears of them only in a block, so with no audio running its state would
-        still hold the old ones. One block without samples, in the section, output discarded. */
+    /** While audio runs, waits until the audio thread has run a block that carried every
+        parameter value set so far, or until no block has come for a while. Outside sections. */
+    void awaitParameterDelivery() const;
+
+    /** Has the plug-in's processor take the parameter values set since its last block, in the
+        section: a VST3 processor hears of them only in a block, so with no audio running its
+        state would still hold the old ones. With no audio, a short silent block with samples,
+        output discarded; while audio runs, a block without samples, which no listener misses. */
     void deliverParameterChanges() noexcept;
+
+    /** Whether the host ran a block lately and has not released Korvane since. */
+    bool audioRuns() const noexcept;
 
     /** Runs the hosted plug-in on the block, adapting the block's channels to the plug-in's. */
     void processHosted (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
@@ -148,6 +166,14 @@ private:
 
     // Whether the instance is prepared to process; written in sections.
     bool hostedPrepared = false;
+
+    // What tells a delivery whether audio runs: whether the host has released Korvane since it
+    // last prepared it, when its last block started (0 for none since the prepare), and how long
+    // without a block means that no audio runs.
+    std::atomic<bool> releasedByHost{false};
+    std::atomic<juce::int64> lastBlockTicks{0};
+    std::atomic<int> idleLimitMs{0};
+    bool everPreparedByHost = false; // written in sections
 
     // Parameter changes noted so far, and how many of them a block has given the plug-in: the
     // audio thread records the count it saw when a block started, a delivery the count it

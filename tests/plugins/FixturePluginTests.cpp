@@ -2,6 +2,7 @@
 // fixture is what the other tests take it to be.
 
 #include "support/TestPaths.h"
+#include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,14 +24,14 @@ constexpr int kBlockSize = 256;
 // The fixtures that load and work; the crash and hang modules would take this process with them.
 const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
                                         "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
-                                        "KorvaneTestMono",       "KorvaneTestLatency"};
+                                        "KorvaneTestMono",       "KorvaneTestLatency",    "KorvaneTestStrict"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect",      "KorvaneTestWide",
                                    "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
                                    "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
                                    "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
-                                   "KorvaneTestForksHelper", "KorvaneTestLatency"};
+                                   "KorvaneTestForksHelper", "KorvaneTestLatency",     "KorvaneTestStrict"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -163,6 +164,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestMono", "Korvane Test Mono Synth", true, 0, 1},
     {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
     {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
+    {"KorvaneTestStrict", "KorvaneTestStrict", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)
@@ -238,6 +240,7 @@ const ExpectedParameters kExpectedParameters[] = {
       "Bypass"}},
     {"KorvaneTestEffect", {"Drive", "Tone", "Mix"}},
     {"KorvaneTestNonFinite", {"Burst", "Kind", "Left", "Right"}},
+    {"KorvaneTestStrict", {"Attack", "Release", "Threshold"}},
 };
 
 TEST_F (FixturePlugins, HostedParametersCarryTheirNamesInOrder)
@@ -600,6 +603,64 @@ TEST_F (FixturePlugins, EffectStateHoldsTheValuesItsProcessorWasGiven)
     EXPECT_FLOAT_EQ (parameterNamed (*instance, "Drive")->getValue(), 0.2f);
     EXPECT_FLOAT_EQ (parameterNamed (*instance, "Tone")->getValue(), 0.5f);
     EXPECT_FLOAT_EQ (parameterNamed (*instance, "Mix")->getValue(), 0.9f);
+}
+
+// As plug-ins made with DPF do, the strict effect's processor skips a block without samples before
+// it reads the parameter changes, and it counts the set-ups it must not be given.
+TEST_F (FixturePlugins, StrictEffectTakesValuesOnlyFromBlocksWithSamplesAndCountsBadSetUps)
+{
+    auto instance = load ("KorvaneTestStrict");
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+    auto* attack = parameterNamed (*instance, "Attack");
+    ASSERT_NE (attack, nullptr);
+
+    const auto processBlock = [&] (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+    };
+    const auto attackInState = [&]
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        attack->setValue (0.0f);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        return attack->getValue();
+    };
+
+    attack->setValueNotifyingHost (0.2f);
+    processBlock (0);
+    EXPECT_FLOAT_EQ (attackInState(), 0.5f) << "a block without samples carries no value";
+
+    attack->setValueNotifyingHost (0.2f);
+    processBlock (kBlockSize);
+    EXPECT_FLOAT_EQ (attackInState(), 0.2f);
+
+    auto report = TestPlugins::hostCallReport (*instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (report->faults, 0);
+    EXPECT_TRUE (report->active);
+
+    instance->releaseResources();
+    report = TestPlugins::hostCallReport (*instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_FALSE (report->active);
+
+    // A rate of 0 and blocks of no samples: two faults of the set-up, one of the activation.
+    instance->prepareToPlay (0.0, 0);
+    report = TestPlugins::hostCallReport (*instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (report->faults, 3);
+
+    instance->releaseResources();
+    instance->prepareToPlay (kSampleRate, 1);
+    processBlock (2);
+    report = TestPlugins::hostCallReport (*instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (report->faults, 6) << "blocks of 1 sample, its activation, a block longer than that";
 }
 
 TEST_F (FixturePlugins, BadStateLeavesEveryFixtureAsItWas)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace TestPlugins
 {
@@ -23,19 +24,56 @@ juce::PluginDescription describe (const juce::String& bundleName, int index)
     return *types[index];
 }
 
-std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+namespace
+{
+/** The plug-in's own state inside the state JUCE's VST3 host hands out for it. */
+std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock block;
-    instrument.getStateInformation (block);
+    plugin.getStateInformation (block);
     auto hosted = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     auto* component = hosted != nullptr ? hosted->getChildByName (kComponentStateTag) : nullptr;
 
     juce::MemoryBlock own;
 
     if (component == nullptr || !own.fromBase64Encoding (component->getAllSubText()))
-        return nullptr;
+        return std::nullopt;
 
-    return juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    return own;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+{
+    const auto own = componentState (instrument);
+    return own ? juce::AudioProcessor::getXmlFromBinary (own->getData(), (int) own->getSize()) : nullptr;
+}
+
+std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
+{
+    // The raw fixtures' state: "KVTF", the parameter count, the values as doubles; then the
+    // fault count, the active flag and the samples processed, each a 32-bit integer.
+    const auto own = componentState (plugin);
+
+    if (!own)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*own, false);
+    char magic[4] = {};
+
+    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
+        return std::nullopt;
+
+    const auto count = in.readInt();
+
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 12)
+        return std::nullopt;
+
+    HostCallReport report;
+    report.faults = in.readInt();
+    report.active = in.readInt() != 0;
+    report.samples = in.readInt();
+    return report;
 }
 
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)

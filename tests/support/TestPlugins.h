@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 /** Descriptions of the test plug-in bundles, as JUCE's VST3 format reports them in-process. */
 namespace TestPlugins
 {
@@ -15,6 +17,20 @@ inline constexpr const char* kComponentStateTag = "IComponent";
     its counts of blocks and notes), read out of the state JUCE's VST3 host hands out for it; null
     when it cannot be read. */
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument);
+
+/** What a raw test plug-in that checks its host's calls (KorvaneTestStrict) reports in its
+    state: the faults its module has counted since it was loaded (a set-up without a rate or
+    with blocks of fewer than 2 samples, a process call while inactive, ...), and whether this
+    instance is active and how many samples it has processed. */
+struct HostCallReport
+{
+    int faults = 0;
+    bool active = false;
+    int samples = 0;
+};
+
+/** Read out of the state JUCE's VST3 host hands out for the plug-in; empty when it has none. */
+std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin);
 
 /** Sets the named environment variable for the lifetime of the object. */
 class ScopedEnvironment

@@ -592,11 +592,25 @@ struct RoundTripCase
     const char* bundle;
     const char* otherName;
     bool offeredByTheBrowser; // this edition's browser offers instruments only
+    bool checksHostCalls;     // reports in its state any set-up without a rate or block size
 };
 
 class PresetRoundTripTest : public MainWindowPresetTest, public ::testing::WithParamInterface<RoundTripCase>
 {
 protected:
+    /** Opens the window with the case's plug-in and a copy of it under another name in the
+        library, and loads the plug-in. */
+    void openWithTheCasesPlugin()
+    {
+        openWindow();
+        plugin = TestPlugins::describe (GetParam().bundle);
+        other = describeCopy (GetParam().bundle, GetParam().otherName);
+        addToLibrary (plugin);
+        addToLibrary (other);
+        load (plugin);
+        Panels::focusTopWindow();
+    }
+
     /** Through the browser, or else through a preset that names the plug-in and has no state. */
     void load (const juce::PluginDescription& description)
     {
@@ -605,20 +619,29 @@ protected:
         else
             access().loadPreset (presetFor (description.fileOrIdentifier));
     }
+
+    /** The hosted plug-in's own count of the faulty set-ups and blocks it was given, where it
+        keeps one: none may come from a window with no audio running. */
+    void expectNoHostCallFaults()
+    {
+        if (!GetParam().checksHostCalls)
+            return;
+
+        const auto report = TestPlugins::hostCallReport (*processor.pluginHost.instance);
+        ASSERT_TRUE (report.has_value());
+        EXPECT_EQ (0, report->faults);
+    }
+
+    juce::PluginDescription plugin, other;
 };
 
-// No audio runs in these tests: the test effect's processor, like most plug-ins with a separate
-// controller, hears of the mutated values only when they are delivered before its state is read.
+// No audio runs in these tests: the test effects' processors, like most plug-ins with a separate
+// controller, hear of the mutated values only when they are delivered before their state is read;
+// the strict one only from a block with samples.
 TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
 {
-    openWindow();
-    const auto plugin = TestPlugins::describe (GetParam().bundle);
-    const auto other = describeCopy (GetParam().bundle, GetParam().otherName);
-    addToLibrary (plugin);
-    addToLibrary (other);
-    load (plugin);
+    openWithTheCasesPlugin();
     ASSERT_NE (nullptr, processor.pluginHost.instance);
-    Panels::focusTopWindow();
 
     rollMutateDie();
     auto& die = access().mutateDice();
@@ -631,6 +654,7 @@ TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
     saveAs ("Round Trip");
     const auto developer = access().presetCategory();
     ASSERT_EQ (juce::String ("Saved: Round Trip  [" + developer + "]"), access().statusLabel().getText());
+    expectNoHostCallFaults();
 
     load (other);
     ASSERT_EQ (other.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
@@ -660,11 +684,52 @@ TEST_P (PresetRoundTripTest, SavedPresetComesBackThroughTheBrowser)
     EXPECT_EQ (juce::String ("Preset: Round Trip  [" + access().pluginName() + "]"), access().statusLabel().getText());
     EXPECT_EQ (0, numberOfCallOuts());
     EXPECT_EQ (nullptr, access().outsideClickMonitor());
+    expectNoHostCallFaults();
 }
 
-INSTANTIATE_TEST_SUITE_P (MainWindowPresetTest, PresetRoundTripTest,
-                          ::testing::Values (RoundTripCase{"Instrument", "KorvaneTestInstrument", "KorvaneOtherSynth",
-                                                           true},
-                                             RoundTripCase{"Effect", "KorvaneTestEffect", "KorvaneOtherEffect", false}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+// Overwrite after one more mutation writes the values the window shows now, not those of the
+// preset's first save: the strict effect takes them only from a block with samples.
+TEST_P (PresetRoundTripTest, OverwriteAfterAnotherMutationKeepsTheNewValues)
+{
+    openWithTheCasesPlugin();
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+
+    auto& die = access().mutateDice();
+    const auto mutate = [&]
+    {
+        rollMutateDie();
+        return runMessageLoopUntil ([&die] { return !die.rolling; });
+    };
+
+    ASSERT_TRUE (mutate());
+    saveAs ("Twice");
+    const auto developer = access().presetCategory();
+    const auto file = access().presetManager().presetFile (developer, "Twice");
+    const auto firstSave = file.loadFileAsString();
+    ASSERT_TRUE (firstSave.isNotEmpty());
+
+    ASSERT_TRUE (mutate());
+    const auto valuesAtOverwrite = hostedValues();
+    access().overwriteButton().triggerClick();
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_TRUE (Panels::answer (*alert, "Overwrite"));
+    EXPECT_NE (firstSave, file.loadFileAsString());
+
+    load (other);
+    ASSERT_NE (valuesAtOverwrite, hostedValues());
+    PresetManager::Preset saved;
+    ASSERT_TRUE (access().presetManager().loadPreset (developer, "Twice", saved));
+    access().loadPreset (saved);
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (valuesAtOverwrite, hostedValues());
+    expectNoHostCallFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MainWindowPresetTest, PresetRoundTripTest,
+    ::testing::Values (RoundTripCase{"Instrument", "KorvaneTestInstrument", "KorvaneOtherSynth", true, false},
+                       RoundTripCase{"Effect", "KorvaneTestEffect", "KorvaneOtherEffect", false, false},
+                       RoundTripCase{"StrictEffect", "KorvaneTestStrict", "KorvaneOtherStrict", false, true}),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -55,6 +55,27 @@ struct FixtureClass
         process call, and its state (the component's) holds its own values. Otherwise the
         processor and the controller share one set of values. */
     bool processorTakesChangesOnlyInProcess = false;
+
+    /** Whether the processor, as DPF's does, returns from a process call without samples before
+        it reads the parameter changes: it takes them only from blocks with samples. */
+    bool processorIgnoresChangesWithoutSamples = false;
+
+    /** Whether the plug-in checks what hosts ask of it, as DPF's asserts do: a set-up whose rate
+        is not above 0 or whose blocks may hold fewer than 2 samples, an activation without a
+        valid set-up, a process call while inactive or with more samples than the set-up allows.
+        Each is printed to the standard error and counted in a count the whole module shares
+        (an instance already deleted still shows its faults); the count, whether this instance
+        is active and how many samples it has processed follow the parameter values in its
+        state (FixtureSetupReport). */
+    bool checksHostCalls = false;
+};
+
+/** What a plug-in that checks its host's calls adds to its state after its parameter values. */
+struct FixtureSetupReport
+{
+    Steinberg::int32 faults;  // in this module, since it was loaded
+    Steinberg::int32 active;  // 1 while this instance is active, else 0
+    Steinberg::int32 samples; // processed by this instance, in every block it was given
 };
 
 constexpr int kMaxFixtureLatency = 1000;

@@ -21,6 +21,9 @@ constexpr char kStateMagic[4] = {'K', 'V', 'T', 'F'};
 
 constexpr double kDefaultParameterValue = 0.5;
 
+// Faults of the host's calls, counted by every instance of a module that checks them.
+std::atomic<int32> hostCallFaults{0};
+
 template <size_t size>
 void copyToString128 (char16 (&destination)[size], const std::string& source)
 {
@@ -199,6 +202,10 @@ tresult PLUGIN_API FixtureComponent::setActive (TBool state)
     if (state != 0)
         processCalls = 0;
 
+    if (fixtureClass.checksHostCalls && state != 0 && !validSetup)
+        reportFault ("activated without a valid set-up", 0.0);
+
+    active = state != 0;
     return kResultOk;
 }
 
@@ -241,9 +248,16 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = processorValues[i].load();
 
-    const bool written =
+    bool written =
         writeExactly (*state, kStateMagic, sizeof (kStateMagic)) && writeExactly (*state, &count, sizeof (count)) &&
         (count == 0 || writeExactly (*state, values.data(), static_cast<int32> (values.size() * sizeof (double))));
+
+    // Readers of the state above stop before this, so a restored state never brings it back.
+    if (written && fixtureClass.checksHostCalls)
+    {
+        const FixtureSetupReport report{hostCallFaults.load(), active ? 1 : 0, samplesProcessed.load()};
+        written = writeExactly (*state, &report, sizeof (report));
+    }
 
     return written ? kResultOk : kResultFalse;
 }
@@ -286,6 +300,18 @@ uint32 PLUGIN_API FixtureComponent::getLatencySamples()
 
 tresult PLUGIN_API FixtureComponent::setupProcessing (Vst::ProcessSetup& setup)
 {
+    if (fixtureClass.checksHostCalls)
+    {
+        validSetup = setup.sampleRate > 0.0 && setup.maxSamplesPerBlock >= 2;
+        maxSamplesPerBlock = setup.maxSamplesPerBlock;
+
+        if (!(setup.sampleRate > 0.0))
+            reportFault ("set up at a sample rate of", setup.sampleRate);
+
+        if (setup.maxSamplesPerBlock < 2)
+            reportFault ("set up with a maximum block size of", setup.maxSamplesPerBlock);
+    }
+
     return setup.symbolicSampleSize == Vst::kSample32 ? kResultOk : kResultFalse;
 }
 
@@ -296,6 +322,20 @@ tresult PLUGIN_API FixtureComponent::setProcessing (TBool)
 
 tresult PLUGIN_API FixtureComponent::process (Vst::ProcessData& data)
 {
+    if (fixtureClass.checksHostCalls)
+    {
+        if (!active)
+            reportFault ("processed while inactive, samples:", data.numSamples);
+
+        if (data.numSamples > maxSamplesPerBlock)
+            reportFault ("processed more samples than its set-up allows:", data.numSamples);
+
+        samplesProcessed += std::max (data.numSamples, 0);
+    }
+
+    if (fixtureClass.processorIgnoresChangesWithoutSamples && data.numSamples <= 0)
+        return kResultOk;
+
     applyParameterChanges (data.inputParameterChanges);
 
     if (fixtureClass.sound == FixtureSound::throwOnOddBlocks && ++processCalls % 2 == 1)
@@ -475,6 +515,12 @@ void FixtureComponent::announceLatencyIfMoved()
     // Told from the edit controller's side, as plug-ins tell it, on the thread that moved it.
     if (announcedLatency.exchange (latency) != latency && componentHandler != nullptr)
         componentHandler->restartComponent (Vst::kLatencyChanged);
+}
+
+void FixtureComponent::reportFault (const char* what, double value) const
+{
+    ++hostCallFaults;
+    std::fprintf (stderr, "%s: host fault: %s %g\n", fixtureClass.name.c_str(), what, value);
 }
 
 int FixtureComponent::channelsOf (Vst::BusDirection dir) const

@@ -91,6 +91,7 @@ private:
     bool throwsFrom (const char* call) const;
     Steinberg::uint32 latencyNow() const;
     void announceLatencyIfMoved();
+    void reportFault (const char* what, double value) const;
 
     const FixtureClass& fixtureClass;
     std::atomic<Steinberg::uint32> referenceCount{1};
@@ -102,5 +103,9 @@ private:
     std::atomic<double>* processorValues = nullptr;
     Steinberg::Vst::IComponentHandler* componentHandler = nullptr;
     long long processCalls = 0;
+    std::atomic<bool> active{false};
+    std::atomic<bool> validSetup{false};
+    std::atomic<Steinberg::int32> maxSamplesPerBlock{0};
+    std::atomic<Steinberg::int32> samplesProcessed{0};
     std::atomic<Steinberg::uint32> announcedLatency{0};
 };
