@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PluginState.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -58,8 +60,20 @@ public:
     /** Where a preset of this category and name is saved. */
     juce::File presetFile (const juce::String& category, const juce::String& name) const;
 
+    /** The largest preset file a save writes and a load reads: the hosted plug-in's state is
+        base-64 text in it, as in a plug-in state blob, and the same bound holds for both. */
+    static constexpr size_t maxPresetBytes = PluginState::maxBlobBytes;
+
     bool savePreset (const Preset& preset);
+
+    /** As above, with the reason for a failure in words the user can act on. A preset that
+        would be larger than maxPresetBytes is not written, and an existing file is kept. */
+    bool savePreset (const Preset& preset, juce::String& errorText);
+
     bool loadPreset (const juce::String& category, const juce::String& name, Preset& out);
+
+    /** As above, with the reason for a failure in words for the user. */
+    bool loadPreset (const juce::String& category, const juce::String& name, Preset& out, juce::String& errorText);
     juce::StringArray getCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
     bool deletePreset (const juce::String& category, const juce::String& name);

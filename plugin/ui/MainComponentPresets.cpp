@@ -138,13 +138,20 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
     processor.setIntensity (preset.intensity);
 
     // State text that is not Base64 leaves the plug-in in its default state; the rest of the
-    // preset still applies.
+    // preset still applies. Decoded straight into the block the plug-in is given: a large
+    // state is not copied again.
     if (preset.synthStateBase64.isNotEmpty())
     {
-        juce::MemoryOutputStream state (256);
+        juce::MemoryBlock state;
+        bool decoded = false;
 
-        if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64))
-            processor.applyHostedState (state.getMemoryBlock());
+        {
+            juce::MemoryOutputStream stream (state, false);
+            decoded = juce::Base64::convertFromBase64 (stream, preset.synthStateBase64);
+        }
+
+        if (decoded)
+            processor.applyHostedState (state);
     }
 
     {
@@ -207,6 +214,11 @@ void MainComponent::openPresetBrowser()
         safeThis->closePresetBrowser();
         safeThis->onPresetLoaded (preset);
     };
+    browser->onPresetUnreadable = [safeThis] (const juce::String& reason)
+    {
+        if (safeThis != nullptr)
+            safeThis->reportUnreadablePreset (reason);
+    };
     browser->setSize (500, 400);
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (browser), presetsButton.getScreenBounds(), nullptr);
@@ -245,9 +257,12 @@ void MainComponent::loadRandomFavoritePreset()
 
     const auto& chosen = favorites.getReference (juce::Random().nextInt (favorites.size()));
     PresetManager::Preset preset;
+    juce::String reason;
 
-    if (presetManager.loadPreset (chosen.category, chosen.name, preset))
+    if (presetManager.loadPreset (chosen.category, chosen.name, preset, reason))
         onPresetLoaded (preset);
+    else
+        reportUnreadablePreset (reason);
 }
 
 void MainComponent::loadRandomAllPreset()
@@ -267,9 +282,12 @@ void MainComponent::loadRandomAllPreset()
     // Drawn over all presets at once, so a developer with many presets is not under-weighted.
     const auto& chosen = all[(size_t) juce::Random().nextInt ((int) all.size())];
     PresetManager::Preset preset;
+    juce::String reason;
 
-    if (presetManager.loadPreset (chosen.first, chosen.second, preset))
+    if (presetManager.loadPreset (chosen.first, chosen.second, preset, reason))
         onPresetLoaded (preset);
+    else
+        reportUnreadablePreset (reason);
 }
 
 void MainComponent::openSavePresetDialog()
@@ -303,14 +321,28 @@ bool MainComponent::saveCurrentStateAs (const juce::String& category, const juce
     preset.name = name;
     preset.category = category;
 
-    if (!presetManager.savePreset (preset))
+    if (juce::String errorText; !presetManager.savePreset (preset, errorText))
     {
-        showWarning (*this, "Save Failed", "Could not write preset file.");
+        showWarning (*this, "Save Failed", errorText);
         return false;
     }
 
     statusLabel.setText ("Saved: " + name + "  [" + category + "]", juce::dontSendNotification);
     return true;
+}
+
+void MainComponent::reportHostedStateLeftOut()
+{
+    showWarning (*this, "State Too Large",
+                 "The hosted plugin's state is too large to be saved with the project (at most " +
+                     juce::String ((juce::int64) (PluginState::maxBlobBytes * 9 / 16 >> 20)) +
+                     " MB). The project keeps the plugin, its locks and the window; the plugin will "
+                     "open in its default state.");
+}
+
+void MainComponent::reportUnreadablePreset (const juce::String& reason)
+{
+    showWarning (*this, "Preset Load Failed", "This preset cannot be loaded. " + reason);
 }
 
 void MainComponent::overwritePresetClicked()
