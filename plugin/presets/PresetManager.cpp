@@ -198,6 +198,20 @@ juce::String PresetManager::sanitize (const juce::String& text)
     return result.isEmpty() ? juce::String ("untitled") : result;
 }
 
+juce::String PresetManager::encodeState (const juce::MemoryBlock& state)
+{
+    return state.isEmpty() ? juce::String() : juce::Base64::toBase64 (state.getData(), state.getSize());
+}
+
+bool PresetManager::decodeState (const juce::String& text, juce::MemoryBlock& state)
+{
+    state.reset();
+
+    // Written into the block itself: a large state is not copied again.
+    juce::MemoryOutputStream stream (state, false);
+    return juce::Base64::convertFromBase64 (stream, text);
+}
+
 juce::File PresetManager::presetFile (const juce::String& category, const juce::String& name) const
 {
     return presetsRoot.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");

@@ -57,6 +57,13 @@ public:
 
     static juce::String sanitize (const juce::String& text);
 
+    /** A hosted plug-in's state as a preset holds it (synthStateBase64): empty for no state. */
+    static juce::String encodeState (const juce::MemoryBlock& state);
+
+    /** The state a preset's text holds, decoded straight into the block; false when the text is
+        not Base64. */
+    static bool decodeState (const juce::String& text, juce::MemoryBlock& state);
+
     /** Where a preset of this category and name is saved. */
     juce::File presetFile (const juce::String& category, const juce::String& name) const;
 

@@ -64,8 +64,7 @@ PresetManager::Preset MainComponent::getCurrentState()
     // The state as the plug-in holds it once every value shown has reached it.
     const auto state = processor.readHostedState();
 
-    if (!state.isEmpty())
-        preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+    preset.synthStateBase64 = PresetManager::encodeState (state);
 
     preset.windowWidth = getWidth();
     preset.windowHeight = getHeight();
@@ -138,21 +137,10 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
     processor.setIntensity (preset.intensity);
 
     // State text that is not Base64 leaves the plug-in in its default state; the rest of the
-    // preset still applies. Decoded straight into the block the plug-in is given: a large
-    // state is not copied again.
-    if (preset.synthStateBase64.isNotEmpty())
-    {
-        juce::MemoryBlock state;
-        bool decoded = false;
-
-        {
-            juce::MemoryOutputStream stream (state, false);
-            decoded = juce::Base64::convertFromBase64 (stream, preset.synthStateBase64);
-        }
-
-        if (decoded)
-            processor.applyHostedState (state);
-    }
+    // preset still applies.
+    if (juce::MemoryBlock state;
+        preset.synthStateBase64.isNotEmpty() && PresetManager::decodeState (preset.synthStateBase64, state))
+        processor.applyHostedState (state);
 
     {
         PluginHost::PausedSection section (*pluginHost);

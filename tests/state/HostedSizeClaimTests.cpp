@@ -1,0 +1,217 @@
+// The hosted plug-in's state inside a blob is JUCE's VST3 host state: the component's and the
+// controller's states as base-64 text "<byte count>.<characters>". A count far beyond what its
+// characters carry made JUCE allocate and zero gigabytes for a state of two kilobytes. Such a
+// state is unreadable: the hosted plug-in keeps its default state and the rest of the blob applies.
+
+#include "StateTestSupport.h"
+
+#include "engine/KorvaneProcessor.h"
+#include "support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace StateTestSupport;
+
+namespace
+{
+constexpr float kSavedDrive = 0.9f;
+
+/** The effect fixture, whose component is its own controller: JUCE's host saves both parts. */
+juce::PluginDescription effectDescription()
+{
+    return TestPlugins::describe ("KorvaneTestEffect");
+}
+
+float driveOf (KorvaneProcessor& processor)
+{
+    return processor.pluginHost.instance->getParameters()[0]->getValue();
+}
+
+/** A save of the effect with its first parameter moved, two locks and a colour. */
+juce::MemoryBlock savedEffectBlob()
+{
+    KorvaneProcessor source;
+    EXPECT_TRUE (loadAndRecord (source, effectDescription()));
+    source.pluginHost.instance->getParameters()[0]->setValue (kSavedDrive);
+    source.hostedParametersChanged();
+    source.setLockedParams ({1, 2});
+    source.setColour (0x11223344);
+    return save (source);
+}
+
+/** The blob with its hosted state's XML changed by `edit`. */
+juce::MemoryBlock withHostedXmlEdited (const juce::MemoryBlock& blob,
+                                       const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = parse (blob);
+    auto* state = xml->getChildByName ("STATE");
+    juce::MemoryBlock hosted;
+    EXPECT_TRUE (hosted.fromBase64Encoding (state->getStringAttribute ("data")));
+
+    auto hostedXml = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), (int) hosted.getSize());
+    EXPECT_NE (nullptr, hostedXml);
+    edit (*hostedXml);
+
+    juce::AudioProcessor::copyXmlToBinary (*hostedXml, hosted);
+    state->setAttribute ("data", hosted.toBase64Encoding());
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+    return edited;
+}
+
+/** The part's base-64 text with its count replaced, its characters kept. */
+void claim (juce::XmlElement& hostedXml, const char* part, const juce::String& count)
+{
+    auto* element = hostedXml.getChildByName (part);
+
+    if (element == nullptr)
+        element = hostedXml.createNewChildElement (part);
+
+    const auto text = element->getAllSubText();
+    const auto characters =
+        text.contains (".") ? text.fromFirstOccurrenceOf (".", false, false) : juce::String ("gI1X");
+    element->deleteAllTextElements();
+    element->addTextElement (count + "." + characters);
+}
+
+struct SizeClaim
+{
+    const char* name;
+    std::function<void (juce::XmlElement&)> edit;
+};
+
+const SizeClaim kClaims[] = {
+    {"Component400000000", [] (juce::XmlElement& x) { claim (x, "IComponent", "400000000"); }},
+    {"Component1000000000", [] (juce::XmlElement& x) { claim (x, "IComponent", "1000000000"); }},
+    {"Component2147483647", [] (juce::XmlElement& x) { claim (x, "IComponent", "2147483647"); }},
+    {"Component4294967295", [] (juce::XmlElement& x) { claim (x, "IComponent", "4294967295"); }},
+    {"ComponentMinus1", [] (juce::XmlElement& x) { claim (x, "IComponent", "-1"); }},
+    {"ComponentOneByteMoreThanItsCharacters",
+     [] (juce::XmlElement& x)
+     {
+         const auto text = x.getChildByName ("IComponent")->getAllSubText();
+         claim (x, "IComponent", juce::String (text.fromFirstOccurrenceOf (".", false, false).length() * 6 / 8 + 1));
+     }},
+    {"AddedController2147483647",
+     [] (juce::XmlElement& x)
+     {
+         x.deleteAllChildElementsWithTagName ("IEditController");
+         claim (x, "IEditController", "2147483647");
+     }},
+    {"Controller2147483647", [] (juce::XmlElement& x) { claim (x, "IEditController", "2147483647"); }},
+};
+
+class HostedSizeClaim : public ::testing::TestWithParam<SizeClaim>
+{
+};
+
+std::string nameOf (const ::testing::TestParamInfo<SizeClaim>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+TEST_P (HostedSizeClaim, PluginKeepsItsDefaultStateAndTheRestApplies)
+{
+    const auto blob = withHostedXmlEdited (savedEffectBlob(), GetParam().edit);
+
+    KorvaneProcessor restored;
+    ASSERT_TRUE (loadAndRecord (restored, effectDescription()));
+    const auto defaultDrive = driveOf (restored);
+    ASSERT_NE (kSavedDrive, defaultDrive);
+
+    restore (restored, blob);
+
+    ASSERT_NE (nullptr, restored.pluginHost.instance);
+    EXPECT_EQ (defaultDrive, driveOf (restored));
+    EXPECT_EQ ((std::set<int>{1, 2}), restored.mutationEngine.lockedParams);
+    EXPECT_EQ (0x11223344, restored.getColour());
+
+    // The next save is a valid state naming the plug-in, with the plug-in's state as it is now.
+    const auto next = save (restored);
+    const auto read = PluginState::readFrom (next.getData(), (int) next.getSize());
+    ASSERT_TRUE (read.has_value());
+    EXPECT_TRUE (read->hasPlugin);
+    EXPECT_TRUE (read->hostedState.isNotEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (HostedSizeClaims, HostedSizeClaim, ::testing::ValuesIn (kClaims), nameOf);
+
+TEST (HostedSizeClaim, AnUndamagedStateStillRestores)
+{
+    KorvaneProcessor restored;
+    restore (restored, savedEffectBlob());
+
+    ASSERT_NE (nullptr, restored.pluginHost.instance);
+    EXPECT_EQ (kSavedDrive, driveOf (restored));
+}
+
+//==============================================================================
+// JUCE's reader itself, which every base-64 text of this form in the process goes through: a count
+// is believed only as far as the characters after the "." carry it.
+
+namespace
+{
+struct Base64Case
+{
+    const char* name;
+    const char* text;
+    bool readable;
+    const char* bytes; // what a readable text decodes to
+};
+
+const Base64Case kBase64Cases[] = {
+    {"Abc", "3.gI1X", true, "abc"},
+    {"FewerBytesThanCharacters", "2.gI1X", true, "ab"},
+    {"NoBytes", "0.", true, ""},
+    {"CharactersOutsideTheAlphabetSkipped", "3.g I\n1 X", true, "abc"},
+    {"OneByteMoreThanCharacters", "4.gI1X", false, ""},
+    {"MillionClaimedFromFourCharacters", "1000000.gI1X", false, ""},
+    {"IntMaxClaimed", "2147483647.gI1X", false, ""},
+    {"WrapsToThreeAsAnInt", "4294967299.gI1X", false, ""},
+    {"Negative", "-1.gI1X", false, ""},
+    {"NoDot", "3gI1X", false, ""},
+};
+
+class JuceBase64Reader : public ::testing::TestWithParam<Base64Case>
+{
+};
+
+std::string caseName (const ::testing::TestParamInfo<Base64Case>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+TEST_P (JuceBase64Reader, BelievesACountOnlyAsFarAsItsCharactersCarry)
+{
+    juce::MemoryBlock block ("previous", 8);
+    const auto& c = GetParam();
+
+    ASSERT_EQ (c.readable, block.fromBase64Encoding (c.text));
+
+    if (c.readable)
+        EXPECT_EQ (juce::MemoryBlock (c.bytes, std::strlen (c.bytes)), block);
+}
+
+INSTANTIATE_TEST_SUITE_P (JuceBase64Cases, JuceBase64Reader, ::testing::ValuesIn (kBase64Cases), caseName);
+
+TEST (JuceBase64Reader, EveryByteValueRoundTrips)
+{
+    juce::MemoryBlock bytes;
+
+    for (int length = 0; length < 600; ++length)
+    {
+        bytes.setSize ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+            bytes[i] = (char) ((i * 37 + length) & 0xff);
+
+        juce::MemoryBlock decoded;
+        ASSERT_TRUE (decoded.fromBase64Encoding (bytes.toBase64Encoding()));
+        ASSERT_EQ (bytes, decoded) << length;
+    }
+}
