@@ -142,8 +142,9 @@ korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_
 # before it decoded a character: a state of two kilobytes claiming 2,147,483,647 bytes took
 # gigabytes and a minute, and a count beyond an int wrapped around to whatever it wrapped to. The
 # copy reads the count whole and refuses it, as text it cannot read, when it is negative or more
-# than the characters after the "." can carry; only then is the block sized. It decodes a byte at a
-# time instead of six bits at a time: the same bytes, in a fraction of the time of a large state.
+# than the characters after the "." can carry; only then is the block sized. It decodes, and the
+# writer encodes, a byte at a time instead of looking up six bits at a time: the same bytes and
+# characters, in a fraction of the time for a large state.
 
 korvane_juce_read_source("${korvane_juce_core_cpp_dir}/memory/juce_MemoryBlock.cpp" memory_block_source)
 
@@ -217,10 +218,93 @@ korvane_juce_replace_once(memory_block_source
 ]==]
     "the base-64 reader")
 
+korvane_juce_replace_once(memory_block_source
+[==[
+    for (size_t i = 0; i < numChars; ++i)
+        d.write ((juce_wchar) (uint8) base64EncodingTable[getBitRange (i * 6, 6)]);
+]==]
+[==[
+    uint32 bits = 0;
+    int numBits = 0;
+    size_t byte = 0;
+
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        if (numBits < 6)
+        {
+            if (byte < size)
+                bits |= (uint32) (uint8) data[byte++] << numBits;
+
+            numBits += 8;
+        }
+
+        d.write ((juce_wchar) (uint8) base64EncodingTable[bits & 63]);
+        bits >>= 6;
+        numBits -= 6;
+    }
+]==]
+    "the base-64 writer")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_MemoryBlock.cpp" "${memory_block_source}")
 
-korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp" "the XML parser's and base-64 reader's includes"
-    "memory/juce_MemoryBlock.cpp")
+#===================================================================================================
+# XML writing, on every platform. The writer handed every character of an attribute value or a text
+# to its stream on its own, a call through the stream's interface each: a state of a few hundred
+# megabytes spent most of its save there. The copy hands each run of characters that need no
+# escaping to the stream in one write; the text written is the same.
+
+korvane_juce_read_source("${korvane_juce_core_cpp_dir}/xml/juce_XmlElement.cpp" xml_element_source)
+
+korvane_juce_replace_once(xml_element_source
+[==[
+        auto t = text.getCharPointer();
+
+        for (;;)
+        {
+            auto character = (uint32) t.getAndAdvance();
+
+            if (character == 0)
+                break;
+
+            if (LegalCharLookupTable::isLegal (character))
+            {
+                outputStream << (char) character;
+            }
+            else
+]==]
+[==[
+        auto t = text.getCharPointer();
+
+        for (;;)
+        {
+            // Every character written as it is is ASCII, one byte of the text each.
+            auto* const runStart = t.getAddress();
+            auto* runEnd = runStart;
+
+            while (LegalCharLookupTable::isLegal ((uint32) (uint8) *runEnd))
+                ++runEnd;
+
+            if (runEnd != runStart)
+                outputStream.write (runStart, (size_t) (runEnd - runStart));
+
+            t = String::CharPointerType (runEnd);
+            auto character = (uint32) t.getAndAdvance();
+
+            if (character == 0)
+                break;
+
+            if (LegalCharLookupTable::isLegal (character))
+            {
+                outputStream << (char) character;
+            }
+            else
+]==]
+    "the XML writer's escaping")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlElement.cpp" "${xml_element_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp"
+    "the XML parser's, XML writer's and base-64 reader's includes" "memory/juce_MemoryBlock.cpp" "xml/juce_XmlElement.cpp")
 
 #===================================================================================================
 # The VST3 plug-in wrapper, on every platform. It appends a trailer of its own behind the state

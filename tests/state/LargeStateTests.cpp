@@ -101,3 +101,66 @@ TEST (LargeHostedState, PresetOfA150MiBStateLoadsWhole)
 
     EXPECT_EQ (note, instrumentNote (*restored.pluginHost.instance));
 }
+
+//==============================================================================
+// A state beyond what a restore reads is never written: the save keeps everything else.
+
+namespace
+{
+/** Base-64 text of exactly `bytes` characters, as a state of about three quarters of it gives. */
+juce::String base64TextOfLength (size_t bytes)
+{
+    juce::String text;
+    text.preallocateBytes (bytes + 1);
+    auto destination = text.getCharPointer();
+
+    for (size_t i = 0; i < bytes; ++i)
+        destination.write ((juce::juce_wchar) 'Q');
+
+    destination.writeNull();
+    return text;
+}
+} // namespace
+
+TEST (LargeHostedState, ABlobBeyondTheLimitIsSavedWithoutTheHostedStateOnly)
+{
+    PluginState state;
+    state.description = missingPluginDescription();
+    state.hasPlugin = true;
+    state.hostedState = base64TextOfLength (PluginState::maxBlobBytes);
+    state.lockedParams = {3, 9};
+    state.colour = 0x11223344;
+
+    juce::MemoryBlock blob;
+    EXPECT_FALSE (state.writeTo (blob));
+    state.hostedState = {};
+
+    ASSERT_LE (blob.getSize(), PluginState::maxBlobBytes);
+    const auto read = PluginState::readFrom (blob.getData(), (int) blob.getSize());
+    ASSERT_TRUE (read.has_value());
+    EXPECT_TRUE (read->hasPlugin);
+    EXPECT_TRUE (read->hostedState.isEmpty());
+    EXPECT_EQ (state.lockedParams, read->lockedParams);
+    EXPECT_EQ (state.colour, read->colour);
+}
+
+TEST (LargeHostedState, APresetBeyondTheLimitIsRefusedWithAReasonAndTheOldFileStays)
+{
+    TemporaryHome home;
+    PresetManager store;
+
+    PresetManager::Preset preset;
+    preset.name = "Large";
+    preset.category = "Korvane Tests";
+    preset.pluginPath = instrumentDescription().fileOrIdentifier;
+    ASSERT_TRUE (store.savePreset (preset));
+
+    const auto file = store.presetFile ("Korvane Tests", "Large");
+    const auto before = file.loadFileAsString();
+
+    preset.synthStateBase64 = base64TextOfLength (PresetManager::maxPresetBytes);
+    juce::String errorText;
+    EXPECT_FALSE (store.savePreset (preset, errorText));
+    EXPECT_TRUE (errorText.contains ("too large")) << errorText;
+    EXPECT_EQ (before, file.loadFileAsString());
+}
