@@ -6,6 +6,7 @@
 #include "StateTestSupport.h"
 
 #include "engine/KorvaneProcessor.h"
+#include "support/HostedStateClaims.h"
 #include "support/TestPlugins.h"
 
 #include <gtest/gtest.h>
@@ -41,74 +42,11 @@ juce::MemoryBlock savedEffectBlob()
     return save (source);
 }
 
-/** The blob with its hosted state's XML changed by `edit`. */
-juce::MemoryBlock withHostedXmlEdited (const juce::MemoryBlock& blob,
-                                       const std::function<void (juce::XmlElement&)>& edit)
-{
-    auto xml = parse (blob);
-    auto* state = xml->getChildByName ("STATE");
-    juce::MemoryBlock hosted;
-    EXPECT_TRUE (hosted.fromBase64Encoding (state->getStringAttribute ("data")));
-
-    auto hostedXml = juce::AudioProcessor::getXmlFromBinary (hosted.getData(), (int) hosted.getSize());
-    EXPECT_NE (nullptr, hostedXml);
-    edit (*hostedXml);
-
-    juce::AudioProcessor::copyXmlToBinary (*hostedXml, hosted);
-    state->setAttribute ("data", hosted.toBase64Encoding());
-
-    juce::MemoryBlock edited;
-    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
-    return edited;
-}
-
-/** The part's base-64 text with its count replaced, its characters kept. */
-void claim (juce::XmlElement& hostedXml, const char* part, const juce::String& count)
-{
-    auto* element = hostedXml.getChildByName (part);
-
-    if (element == nullptr)
-        element = hostedXml.createNewChildElement (part);
-
-    const auto text = element->getAllSubText();
-    const auto characters =
-        text.contains (".") ? text.fromFirstOccurrenceOf (".", false, false) : juce::String ("gI1X");
-    element->deleteAllTextElements();
-    element->addTextElement (count + "." + characters);
-}
-
-struct SizeClaim
-{
-    const char* name;
-    std::function<void (juce::XmlElement&)> edit;
-};
-
-const SizeClaim kClaims[] = {
-    {"Component400000000", [] (juce::XmlElement& x) { claim (x, "IComponent", "400000000"); }},
-    {"Component1000000000", [] (juce::XmlElement& x) { claim (x, "IComponent", "1000000000"); }},
-    {"Component2147483647", [] (juce::XmlElement& x) { claim (x, "IComponent", "2147483647"); }},
-    {"Component4294967295", [] (juce::XmlElement& x) { claim (x, "IComponent", "4294967295"); }},
-    {"ComponentMinus1", [] (juce::XmlElement& x) { claim (x, "IComponent", "-1"); }},
-    {"ComponentOneByteMoreThanItsCharacters",
-     [] (juce::XmlElement& x)
-     {
-         const auto text = x.getChildByName ("IComponent")->getAllSubText();
-         claim (x, "IComponent", juce::String (text.fromFirstOccurrenceOf (".", false, false).length() * 6 / 8 + 1));
-     }},
-    {"AddedController2147483647",
-     [] (juce::XmlElement& x)
-     {
-         x.deleteAllChildElementsWithTagName ("IEditController");
-         claim (x, "IEditController", "2147483647");
-     }},
-    {"Controller2147483647", [] (juce::XmlElement& x) { claim (x, "IEditController", "2147483647"); }},
-};
-
-class HostedSizeClaim : public ::testing::TestWithParam<SizeClaim>
+class HostedSizeClaim : public ::testing::TestWithParam<HostedStateClaims::Case>
 {
 };
 
-std::string nameOf (const ::testing::TestParamInfo<SizeClaim>& info)
+std::string nameOf (const ::testing::TestParamInfo<HostedStateClaims::Case>& info)
 {
     return info.param.name;
 }
@@ -116,7 +54,8 @@ std::string nameOf (const ::testing::TestParamInfo<SizeClaim>& info)
 
 TEST_P (HostedSizeClaim, PluginKeepsItsDefaultStateAndTheRestApplies)
 {
-    const auto blob = withHostedXmlEdited (savedEffectBlob(), GetParam().edit);
+    const auto blob = HostedStateClaims::withHostedXmlEdited (savedEffectBlob(), GetParam().edit);
+    ASSERT_FALSE (blob.isEmpty());
 
     KorvaneProcessor restored;
     ASSERT_TRUE (loadAndRecord (restored, effectDescription()));
@@ -138,7 +77,7 @@ TEST_P (HostedSizeClaim, PluginKeepsItsDefaultStateAndTheRestApplies)
     EXPECT_TRUE (read->hostedState.isNotEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (HostedSizeClaims, HostedSizeClaim, ::testing::ValuesIn (kClaims), nameOf);
+INSTANTIATE_TEST_SUITE_P (HostedSizeClaims, HostedSizeClaim, ::testing::ValuesIn (HostedStateClaims::kCases), nameOf);
 
 TEST (HostedSizeClaim, AnUndamagedStateStillRestores)
 {
