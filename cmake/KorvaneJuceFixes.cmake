@@ -64,17 +64,22 @@ function(korvane_juce_write_copy path text)
 endfunction()
 
 # Compiles a copy of a module's compiled file in place of the original; the copy includes the
-# corrected copy of the module's file at relative_path instead of the original.
+# corrected copy of the module's file at relative_path (and at each further relative path given
+# after `what`) instead of the original.
 function(korvane_juce_compile_corrected module_cpp relative_path what)
     get_filename_component(module_dir "${module_cpp}" DIRECTORY)
     get_filename_component(module_name "${module_cpp}" NAME)
-    get_filename_component(corrected_name "${relative_path}" NAME)
 
     korvane_juce_read_source("${module_cpp}" module_source)
-    korvane_juce_replace_once(module_source
-        "#include \"${module_dir}/${relative_path}\""
-        "#include \"${korvane_juce_fixes_dir}/${corrected_name}\""
-        "${what}")
+
+    foreach(path IN ITEMS ${relative_path} ${ARGN})
+        get_filename_component(corrected_name "${path}" NAME)
+        korvane_juce_replace_once(module_source
+            "#include \"${module_dir}/${path}\""
+            "#include \"${korvane_juce_fixes_dir}/${corrected_name}\""
+            "${what}")
+    endforeach()
+
     korvane_juce_write_copy("${korvane_juce_fixes_dir}/${module_name}" "${module_source}")
 
     get_target_property(sources korvane_juce SOURCES)
@@ -130,7 +135,176 @@ korvane_juce_replace_once(xml_source
 
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_source}")
 
-korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp" "the XML parser's include")
+#===================================================================================================
+# Base-64 text in JUCE's own form, "<byte count>.<characters>", on every platform. JUCE's VST3 host
+# keeps a hosted plug-in's component and controller states in it, inside the state that Korvane
+# saves and restores. The reader sized the block from the count before the "." and zero-filled it
+# before it decoded a character: a state of two kilobytes claiming 2,147,483,647 bytes took
+# gigabytes and a minute, and a count beyond an int wrapped around to whatever it wrapped to. The
+# copy reads the count whole and refuses it, as text it cannot read, when it is negative or more
+# than the characters after the "." can carry; only then is the block sized. It decodes, and the
+# writer encodes, a byte at a time instead of looking up six bits at a time: the same bytes and
+# characters, in a fraction of the time for a large state.
+
+korvane_juce_read_source("${korvane_juce_core_cpp_dir}/memory/juce_MemoryBlock.cpp" memory_block_source)
+
+korvane_juce_replace_once(memory_block_source
+[==[
+    auto numBytesNeeded = String (s.text, dot).getIntValue();
+
+    setSize ((size_t) numBytesNeeded, true);
+
+    auto srcChars = dot + 1;
+    int pos = 0;
+
+    for (;;)
+    {
+        auto c = (int) srcChars.getAndAdvance();
+
+        if (c == 0)
+            return true;
+
+        c -= 43;
+
+        if (isPositiveAndBelow (c, numElementsInArray (base64DecodingTable)))
+        {
+            setBitRange ((size_t) pos, 6, base64DecodingTable[c]);
+            pos += 6;
+        }
+    }
+}
+]==]
+[==[
+    const auto numBytesClaimed = String (s.text, dot).getLargeIntValue();
+
+    // Every character the decoding table holds is ASCII and carries six bits; the bytes of other
+    // characters, those beyond ASCII included, are never in the table and are skipped.
+    const auto* const firstChar = reinterpret_cast<const uint8*> ((dot + 1).getAddress());
+    const auto decodes = [] (uint8 c) { return isPositiveAndBelow ((int) c - 43, numElementsInArray (base64DecodingTable)); };
+
+    uint64 numChars = 0;
+
+    for (auto* c = firstChar; *c != 0; ++c)
+        if (decodes (*c))
+            ++numChars;
+
+    if (numBytesClaimed < 0 || (uint64) numBytesClaimed > numChars * 6 / 8)
+        return false;
+
+    setSize ((size_t) numBytesClaimed, true);
+
+    uint32 bits = 0;
+    int numBits = 0;
+    size_t byte = 0;
+
+    for (auto* c = firstChar; *c != 0 && byte < size; ++c)
+    {
+        if (! decodes (*c))
+            continue;
+
+        bits |= (uint32) base64DecodingTable[*c - 43] << numBits;
+        numBits += 6;
+
+        if (numBits >= 8)
+        {
+            data[byte++] = (char) (bits & 0xff);
+            bits >>= 8;
+            numBits -= 8;
+        }
+    }
+
+    return true;
+}
+]==]
+    "the base-64 reader")
+
+korvane_juce_replace_once(memory_block_source
+[==[
+    for (size_t i = 0; i < numChars; ++i)
+        d.write ((juce_wchar) (uint8) base64EncodingTable[getBitRange (i * 6, 6)]);
+]==]
+[==[
+    uint32 bits = 0;
+    int numBits = 0;
+    size_t byte = 0;
+
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        if (numBits < 6)
+        {
+            if (byte < size)
+                bits |= (uint32) (uint8) data[byte++] << numBits;
+
+            numBits += 8;
+        }
+
+        d.write ((juce_wchar) (uint8) base64EncodingTable[bits & 63]);
+        bits >>= 6;
+        numBits -= 6;
+    }
+]==]
+    "the base-64 writer")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_MemoryBlock.cpp" "${memory_block_source}")
+
+#===================================================================================================
+# XML writing, on every platform. The writer handed every character of an attribute value or a text
+# to its stream on its own, a call through the stream's interface each: a state of a few hundred
+# megabytes spent most of its save there. The copy hands each run of characters that need no
+# escaping to the stream in one write; the text written is the same.
+
+korvane_juce_read_source("${korvane_juce_core_cpp_dir}/xml/juce_XmlElement.cpp" xml_element_source)
+
+korvane_juce_replace_once(xml_element_source
+[==[
+        auto t = text.getCharPointer();
+
+        for (;;)
+        {
+            auto character = (uint32) t.getAndAdvance();
+
+            if (character == 0)
+                break;
+
+            if (LegalCharLookupTable::isLegal (character))
+            {
+                outputStream << (char) character;
+            }
+            else
+]==]
+[==[
+        auto t = text.getCharPointer();
+
+        for (;;)
+        {
+            // Every character written as it is is ASCII, one byte of the text each.
+            auto* const runStart = t.getAddress();
+            auto* runEnd = runStart;
+
+            while (LegalCharLookupTable::isLegal ((uint32) (uint8) *runEnd))
+                ++runEnd;
+
+            if (runEnd != runStart)
+                outputStream.write (runStart, (size_t) (runEnd - runStart));
+
+            t = String::CharPointerType (runEnd);
+            auto character = (uint32) t.getAndAdvance();
+
+            if (character == 0)
+                break;
+
+            if (LegalCharLookupTable::isLegal (character))
+            {
+                outputStream << (char) character;
+            }
+            else
+]==]
+    "the XML writer's escaping")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlElement.cpp" "${xml_element_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp"
+    "the XML parser's, XML writer's and base-64 reader's includes" "memory/juce_MemoryBlock.cpp" "xml/juce_XmlElement.cpp")
 
 #===================================================================================================
 # The VST3 plug-in wrapper, on every platform. It appends a trailer of its own behind the state
@@ -345,9 +519,45 @@ list(INSERT korvane_vst3_wrapper_sources ${korvane_vst3_wrapper_index}
     "${korvane_juce_fixes_dir}/juce_audio_plugin_client_VST3.cpp")
 set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${korvane_vst3_wrapper_sources})
 
-if(NOT (UNIX AND NOT APPLE))
-    return()
-endif()
+#===================================================================================================
+# VST3 hosting, on every platform. JUCE's VST3 host keeps a hosted plug-in's state as two parts, the
+# component's and the controller's, and gave the plug-in each part it could read even when the
+# other could not be read: a state damaged in one part left the plug-in with half of a state it
+# never had. The copy reads both parts first and gives the plug-in neither unless every part that is
+# there can be read, so a damaged state leaves the plug-in as it was, as an unreadable one does.
+
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/format_types/juce_VST3PluginFormat.cpp" vst3_source)
+
+korvane_juce_replace_once(vst3_source
+[==[
+            auto componentStream (createMemoryStreamForState (*head, "IComponent"));
+
+            if (componentStream != nullptr && holder->component != nullptr)
+]==]
+[==[
+            auto componentStream (createMemoryStreamForState (*head, "IComponent"));
+            auto controllerStream (createMemoryStreamForState (*head, "IEditController"));
+
+            if ((componentStream == nullptr && head->getChildByName ("IComponent") != nullptr)
+                || (controllerStream == nullptr && head->getChildByName ("IEditController") != nullptr))
+                return;
+
+            if (componentStream != nullptr && holder->component != nullptr)
+]==]
+    "the host's state reader")
+
+korvane_juce_replace_once(vst3_source
+[==[
+                auto controllerStream (createMemoryStreamForState (*head, "IEditController"));
+
+                if (controllerStream != nullptr)
+]==]
+[==[
+                if (controllerStream != nullptr)
+]==]
+    "the host's controller state reader")
+
+if(UNIX AND NOT APPLE)
 
 #===================================================================================================
 # VST3 hosting on Linux. The run loop that JUCE offers hosted plug-ins registers each of their file
@@ -358,8 +568,6 @@ endif()
 # memory. The copy binds the callbacks to the handler table weakly, finds nothing for a descriptor
 # that is no longer registered, and calls only handlers still registered when their turn comes,
 # since a handler may register or unregister descriptors while it runs.
-
-korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/format_types/juce_VST3PluginFormat.cpp" vst3_source)
 
 korvane_juce_replace_once(vst3_source
 [==[
@@ -457,10 +665,16 @@ korvane_juce_replace_once(vst3_source
 ]==]
     "the run loop's handler table")
 
+endif()
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp" "${vst3_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/juce_VST3PluginFormat.cpp"
     "the VST3 host's include")
+
+if(NOT (UNIX AND NOT APPLE))
+    return()
+endif()
 
 #===================================================================================================
 # Embedded X windows on Linux. When the embedded window of a plug-in editor that may not be resized

@@ -32,6 +32,7 @@ KorvaneProcessor::KorvaneProcessor()
 KorvaneProcessor::~KorvaneProcessor()
 {
     stopTimer();
+    cancelPendingUpdate();
 }
 
 const juce::String KorvaneProcessor::getName() const
@@ -110,7 +111,23 @@ void KorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (mayAskHostedPlugin())
         publishHostedState();
 
-    stateToSave().writeTo (destData);
+    // A state too large to be read back is saved without the hosted plug-in's own state rather
+    // than not at all: the project keeps the plug-in, the locks and the window, and the user is
+    // told that the plug-in will come back in its default state.
+    if (!stateToSave().writeTo (destData))
+    {
+        hostedStateLeftOut = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void KorvaneProcessor::handleAsyncUpdate()
+{
+    if (!hostedStateLeftOut.exchange (false) || hostedStateLeftOutReported || !onHostedStateLeftOut)
+        return;
+
+    hostedStateLeftOutReported = true;
+    onHostedStateLeftOut();
 }
 
 void KorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -236,6 +253,7 @@ bool KorvaneProcessor::loadHostedPlugin (const juce::PluginDescription& descript
 
     const bool replacesInstance = pluginHost.instance != nullptr;
     const bool loaded = pluginHost.loadPlugin (description, errorText);
+    hostedStateLeftOutReported = false;
 
     // Snapshots point at the parameters of the instance the load has just deleted.
     mutationEngine.clearHistory();

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -20,7 +21,7 @@
     published too: read again whenever it may have changed, and read afresh by a save on the
     message thread, the one thread that may ask a hosted plug-in for it.
 */
-class KorvaneProcessor : public juce::AudioProcessor, private juce::Timer
+class KorvaneProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
 public:
     KorvaneProcessor();
@@ -103,6 +104,11 @@ public:
     std::function<void()> onStateRestored;
     std::function<void()> onHostedPluginReplacing;
 
+    /** Called after a save left the hosted plug-in's state out because the blob would have been
+        larger than a restore can read (PluginState::maxBlobBytes); once for each hosted
+        plug-in, whichever thread saved. */
+    std::function<void()> onHostedStateLeftOut;
+
     PluginHost pluginHost;
     MutationEngine mutationEngine;
 
@@ -110,6 +116,7 @@ private:
     static BusesProperties makeBuses();
 
     void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     PluginState stateToSave() const;
     void applyRestoredState (const PluginState& restore);
@@ -130,6 +137,11 @@ private:
     // names that plug-in, so opening and saving a project on such a machine keeps the user's
     // data. Guarded by publishedLock.
     bool hostedStateIsCarried = false;
+
+    // Whether a save has left the hosted state out since the window last heard of it, and whether
+    // it has heard of it for the plug-in now hosted (message thread).
+    std::atomic<bool> hostedStateLeftOut{false};
+    bool hostedStateLeftOutReported = false;
 
     // Declared last: destroyed first, so no restore is applied to a half-destroyed processor.
     StateRestoreQueue restoreQueue{[this] (const PluginState& restore) { applyRestoredState (restore); }};

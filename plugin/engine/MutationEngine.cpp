@@ -75,6 +75,29 @@ void MutationEngine::push (std::vector<Snapshot>& stack, Snapshot snapshot)
         stack.erase (stack.begin());
 }
 
+std::optional<int> MutationEngine::readLockIndex (const juce::String& text) noexcept
+{
+    if (text.isEmpty())
+        return std::nullopt;
+
+    int index = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c < '0' || c > '9')
+            return std::nullopt;
+
+        index = index * 10 + (int) (c - '0');
+
+        if (!isLockableIndex (index))
+            return std::nullopt;
+    }
+
+    return index;
+}
+
 float MutationEngine::limitIntensity (float fraction)
 {
     // NaN fails every comparison, so a plain clamp would let it through.

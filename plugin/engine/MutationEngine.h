@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
 
     /** True for an index that some plug-in's parameter could have. */
     static bool isLockableIndex (int index) noexcept { return index >= 0 && index < maxParameterCount; }
+
+    /** A lock index as stored text: digits only, naming an index some plug-in could have.
+        Anything else (a sign, blanks, hexadecimal, a number beyond the range, which JUCE's
+        integer reading would wrap onto a real parameter) is nothing. */
+    static std::optional<int> readLockIndex (const juce::String& text) noexcept;
 
     /** Drops the locks of parameters the hosted plug-in does not have. */
     void keepLocksBelow (int parameterCount);

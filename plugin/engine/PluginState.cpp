@@ -8,11 +8,12 @@ namespace
 constexpr float kDefaultIntensity = 0.05f;
 
 // A blob holds a lock per parameter at most, beside a few elements. Its size is mostly the
-// hosted plug-in's state; hosts hand back no more than 100 MB through a VST3 stream.
-const XmlGuard::Limits kBlobLimits{(size_t) 256 << 20, MutationEngine::maxParameterCount + 16};
+// hosted plug-in's state, which may be as large as a save writes.
+const XmlGuard::Limits kBlobLimits{PluginState::maxBlobBytes, MutationEngine::maxParameterCount + 16};
 
-// JUCE's VST3 host writes a root with the component's and the controller's states as text.
-const XmlGuard::Limits kHostedStateLimits{(size_t) 256 << 20, 1024};
+// JUCE's VST3 host writes a root with the component's and the controller's states as text. It is
+// three quarters of the base-64 text that carries it in a blob.
+const XmlGuard::Limits kHostedStateLimits{PluginState::maxBlobBytes / 4 * 3, 1024};
 
 /** Tags are matched exactly: JUCE's own lookup also accepts other letter cases, which the
     blob's readers never have. */
@@ -79,8 +80,8 @@ std::optional<PluginState> PluginState::fromXml (const juce::XmlElement& root)
         // A lock without an index, or with one no parameter can have, locks nothing.
         for (auto* child : mutation->getChildIterator())
             if (child->getTagName() == "L")
-                if (const auto index = child->getIntAttribute ("i", -1); MutationEngine::isLockableIndex (index))
-                    state.lockedParams.insert (index);
+                if (const auto index = MutationEngine::readLockIndex (child->getStringAttribute ("i")))
+                    state.lockedParams.insert (*index);
     }
 
     if (auto* ui = firstChildNamed (root, "UI"))
@@ -93,10 +94,26 @@ std::optional<PluginState> PluginState::fromXml (const juce::XmlElement& root)
     return state;
 }
 
-void PluginState::writeTo (juce::MemoryBlock& destination) const
+bool PluginState::writeTo (juce::MemoryBlock& destination) const
 {
     destination.reset();
-    juce::AudioProcessor::copyXmlToBinary (*createXml(), destination);
+
+    // A hosted state whose text alone is beyond the bound is not even written out.
+    if (hostedState.getNumBytesAsUTF8() < maxBlobBytes)
+    {
+        juce::AudioProcessor::copyXmlToBinary (*createXml(), destination);
+
+        if (destination.getSize() <= maxBlobBytes)
+            return true;
+    }
+
+    // Everything else is kept: the plug-in, its locks and the window come back, the plug-in in
+    // its default state.
+    auto withoutHostedState = *this;
+    withoutHostedState.hostedState.clear();
+    destination.reset();
+    juce::AudioProcessor::copyXmlToBinary (*withoutHostedState.createXml(), destination);
+    return false;
 }
 
 std::optional<PluginState> PluginState::readFrom (const void* data, int sizeInBytes)

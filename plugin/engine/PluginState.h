@@ -37,8 +37,18 @@ struct PluginState
         any other root. */
     static std::optional<PluginState> fromXml (const juce::XmlElement& root);
 
-    /** Replaces the block's content with the framed blob. */
-    void writeTo (juce::MemoryBlock& destination) const;
+    /** The largest blob a save writes and a restore reads. JUCE's plug-in wrappers hand a saved
+        state back as one block whose size is an int, with a small trailer of their own behind
+        the blob, and its reader takes the text as one string of at most an int's bytes. The
+        hosted plug-in's state is base-64 text in the blob (and JUCE's VST3 host keeps a plug-in's
+        own state as base-64 text in that state), so a plug-in's own state of about 9/16 of this,
+        1.2 GB, is the largest a blob carries. */
+    static constexpr size_t maxBlobBytes = 0x7fff0000;
+
+    /** Replaces the block's content with the framed blob. A blob that would be larger than
+        maxBlobBytes is written without the hosted plug-in's state, so that every blob a save
+        writes can be restored; false then. */
+    bool writeTo (juce::MemoryBlock& destination) const;
 
     /** Unframes and reads a blob; nothing when the bytes are not a "KORVANE" document. */
     static std::optional<PluginState> readFrom (const void* data, int sizeInBytes);

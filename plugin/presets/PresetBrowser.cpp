@@ -253,9 +253,14 @@ void PresetBrowser::loadSelectedPreset()
 
     PresetManager::Preset preset;
 
-    // A preset that cannot be read is passed over without a word; the browser stays open.
-    if (!presetManager.loadPreset (entry.category, entry.name, preset))
+    // A preset that cannot be read changes nothing; the user is told why, the browser stays open.
+    if (juce::String reason; !presetManager.loadPreset (entry.category, entry.name, preset, reason))
+    {
+        if (onPresetUnreadable)
+            onPresetUnreadable (reason);
+
         return;
+    }
 
     juce::Component::SafePointer<PresetBrowser> self (this);
     onPresetChosen (preset);

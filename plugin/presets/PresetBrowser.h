@@ -68,6 +68,9 @@ public:
 
     std::function<void (const PresetManager::Preset&)> onPresetChosen;
 
+    /** Called with the reason when the chosen preset's file cannot be read; the browser stays. */
+    std::function<void (const juce::String&)> onPresetUnreadable;
+
 private:
     /** The developer rows selected, without the "Favorites" row: the folders a deletion takes. */
     juce::StringArray selectedDeveloperNames() const;

@@ -18,7 +18,12 @@ constexpr const char* kUnreadableFavoritesName = "favorites.unreadable.xml";
 
 // A preset holds at most a lock and a grouping entry per parameter beside a few elements; its
 // size is mostly the hosted plug-in's state, as in a state blob.
-const XmlGuard::Limits kPresetLimits{(size_t) 256 << 20, 2 * MutationEngine::maxParameterCount + 16};
+const XmlGuard::Limits kPresetLimits{PresetManager::maxPresetBytes, 2 * MutationEngine::maxParameterCount + 16};
+
+juce::String megabytes (juce::int64 bytes)
+{
+    return juce::String ((double) bytes / (1024.0 * 1024.0), 1) + " MB";
+}
 
 // One element per favourite.
 const XmlGuard::Limits kFavoritesLimits{(size_t) 64 << 20, 100001};
@@ -193,6 +198,20 @@ juce::String PresetManager::sanitize (const juce::String& text)
     return result.isEmpty() ? juce::String ("untitled") : result;
 }
 
+juce::String PresetManager::encodeState (const juce::MemoryBlock& state)
+{
+    return state.isEmpty() ? juce::String() : juce::Base64::toBase64 (state.getData(), state.getSize());
+}
+
+bool PresetManager::decodeState (const juce::String& text, juce::MemoryBlock& state)
+{
+    state.reset();
+
+    // Written into the block itself: a large state is not copied again.
+    juce::MemoryOutputStream stream (state, false);
+    return juce::Base64::convertFromBase64 (stream, text);
+}
+
 juce::File PresetManager::presetFile (const juce::String& category, const juce::String& name) const
 {
     return presetsRoot.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");
@@ -213,8 +232,26 @@ juce::File PresetManager::addressedPresetFile (const juce::String& category, con
 
 bool PresetManager::savePreset (const Preset& preset)
 {
+    juce::String unused;
+    return savePreset (preset, unused);
+}
+
+bool PresetManager::savePreset (const Preset& preset, juce::String& errorText)
+{
+    errorText = "Could not write preset file.";
+
     if (preset.name.isEmpty() || preset.category.isEmpty())
         return false;
+
+    const auto tooLarge = "The plugin's state is too large for a preset: presets hold up to " +
+                          megabytes ((juce::int64) maxPresetBytes) + ".";
+
+    // Base-64 text is written as it is: the state alone already shows a preset that cannot be read.
+    if (preset.synthStateBase64.getNumBytesAsUTF8() >= maxPresetBytes)
+    {
+        errorText = tooLarge;
+        return false;
+    }
 
     const auto file = presetFile (preset.category, preset.name);
     file.getParentDirectory().createDirectory();
@@ -263,15 +300,58 @@ bool PresetManager::savePreset (const Preset& preset)
         }
     }
 
-    return root.writeTo (file, {});
+    // As JUCE's own file writing, through a temporary file that replaces the preset only when
+    // it is whole, and only when a load will read it: an existing preset is never replaced by
+    // one that cannot be read.
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk())
+            return false;
+
+        root.writeTo (out, {});
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+
+        if ((size_t) out.getPosition() > maxPresetBytes)
+        {
+            errorText = tooLarge;
+            return false;
+        }
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& out)
 {
-    const auto xml = parseWholeDocument (addressedPresetFile (category, name), kPresetTag, kPresetLimits);
+    juce::String unused;
+    return loadPreset (category, name, out, unused);
+}
+
+bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& out,
+                                juce::String& errorText)
+{
+    const auto file = addressedPresetFile (category, name);
+    const auto xml = parseWholeDocument (file, kPresetTag, kPresetLimits);
 
     if (xml == nullptr)
+    {
+        if (!file.existsAsFile())
+            errorText = "The preset file no longer exists.";
+        else if (file.getSize() > (juce::int64) maxPresetBytes)
+            errorText = "The preset file is larger than a preset can be (" + megabytes (file.getSize()) + ", at most " +
+                        megabytes ((juce::int64) maxPresetBytes) + ").";
+        else
+            errorText = "The preset file is damaged or is not a Korvane preset.";
+
+        errorText += "\n" + (file == juce::File() ? name : file.getFullPathName());
         return false;
+    }
 
     out.name = xml->getStringAttribute ("name");
     out.category = xml->getStringAttribute ("category");
@@ -287,8 +367,8 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     if (const auto* locks = firstChildTagged (*xml, "LockedParams"))
         for (const auto* param : locks->getChildIterator())
             if (param->getTagName() == "Param")
-                if (const auto index = param->getIntAttribute ("index", 0); MutationEngine::isLockableIndex (index))
-                    out.lockedParams.push_back (index);
+                if (const auto index = MutationEngine::readLockIndex (param->getStringAttribute ("index")))
+                    out.lockedParams.push_back (*index);
 
     // Each lock once, in order, as a save writes them.
     std::sort (out.lockedParams.begin(), out.lockedParams.end());

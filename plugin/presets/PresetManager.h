@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PluginState.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -55,11 +57,30 @@ public:
 
     static juce::String sanitize (const juce::String& text);
 
+    /** A hosted plug-in's state as a preset holds it (synthStateBase64): empty for no state. */
+    static juce::String encodeState (const juce::MemoryBlock& state);
+
+    /** The state a preset's text holds, decoded straight into the block; false when the text is
+        not Base64. */
+    static bool decodeState (const juce::String& text, juce::MemoryBlock& state);
+
     /** Where a preset of this category and name is saved. */
     juce::File presetFile (const juce::String& category, const juce::String& name) const;
 
+    /** The largest preset file a save writes and a load reads: the hosted plug-in's state is
+        base-64 text in it, as in a plug-in state blob, and the same bound holds for both. */
+    static constexpr size_t maxPresetBytes = PluginState::maxBlobBytes;
+
     bool savePreset (const Preset& preset);
+
+    /** As above, with the reason for a failure in words the user can act on. A preset that
+        would be larger than maxPresetBytes is not written, and an existing file is kept. */
+    bool savePreset (const Preset& preset, juce::String& errorText);
+
     bool loadPreset (const juce::String& category, const juce::String& name, Preset& out);
+
+    /** As above, with the reason for a failure in words for the user. */
+    bool loadPreset (const juce::String& category, const juce::String& name, Preset& out, juce::String& errorText);
     juce::StringArray getCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
     bool deletePreset (const juce::String& category, const juce::String& name);

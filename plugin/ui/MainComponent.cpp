@@ -21,6 +21,7 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
 
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
     processor.onHostedPluginReplacing = [this] { removePluginEditor(); };
+    processor.onHostedStateLeftOut = [this] { reportHostedStateLeftOut(); };
 
     setOpaque (true);
     wireControls();
@@ -66,6 +67,7 @@ MainComponent::~MainComponent()
 
     processor.onStateRestored = nullptr;
     processor.onHostedPluginReplacing = nullptr;
+    processor.onHostedStateLeftOut = nullptr;
 
     tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);

@@ -136,6 +136,12 @@ private:
     void onPresetLoaded (const PresetManager::Preset& preset);
     void applyWindowColour (juce::uint32 argb);
     bool saveCurrentStateAs (const juce::String& category, const juce::String& name);
+
+    /** Tells the user that a save of the host's project left the hosted plug-in's state out. */
+    void reportHostedStateLeftOut();
+
+    /** Tells the user that a chosen preset cannot be loaded, and why. */
+    void reportUnreadablePreset (const juce::String& reason);
     void openPresetBrowser();
     void closePresetBrowser();
     void loadRandomFavoritePreset();

@@ -64,8 +64,7 @@ PresetManager::Preset MainComponent::getCurrentState()
     // The state as the plug-in holds it once every value shown has reached it.
     const auto state = processor.readHostedState();
 
-    if (!state.isEmpty())
-        preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+    preset.synthStateBase64 = PresetManager::encodeState (state);
 
     preset.windowWidth = getWidth();
     preset.windowHeight = getHeight();
@@ -139,13 +138,9 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 
     // State text that is not Base64 leaves the plug-in in its default state; the rest of the
     // preset still applies.
-    if (preset.synthStateBase64.isNotEmpty())
-    {
-        juce::MemoryOutputStream state (256);
-
-        if (juce::Base64::convertFromBase64 (state, preset.synthStateBase64))
-            processor.applyHostedState (state.getMemoryBlock());
-    }
+    if (juce::MemoryBlock state;
+        preset.synthStateBase64.isNotEmpty() && PresetManager::decodeState (preset.synthStateBase64, state))
+        processor.applyHostedState (state);
 
     {
         PluginHost::PausedSection section (*pluginHost);
@@ -207,6 +202,11 @@ void MainComponent::openPresetBrowser()
         safeThis->closePresetBrowser();
         safeThis->onPresetLoaded (preset);
     };
+    browser->onPresetUnreadable = [safeThis] (const juce::String& reason)
+    {
+        if (safeThis != nullptr)
+            safeThis->reportUnreadablePreset (reason);
+    };
     browser->setSize (500, 400);
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (browser), presetsButton.getScreenBounds(), nullptr);
@@ -245,9 +245,12 @@ void MainComponent::loadRandomFavoritePreset()
 
     const auto& chosen = favorites.getReference (juce::Random().nextInt (favorites.size()));
     PresetManager::Preset preset;
+    juce::String reason;
 
-    if (presetManager.loadPreset (chosen.category, chosen.name, preset))
+    if (presetManager.loadPreset (chosen.category, chosen.name, preset, reason))
         onPresetLoaded (preset);
+    else
+        reportUnreadablePreset (reason);
 }
 
 void MainComponent::loadRandomAllPreset()
@@ -267,9 +270,12 @@ void MainComponent::loadRandomAllPreset()
     // Drawn over all presets at once, so a developer with many presets is not under-weighted.
     const auto& chosen = all[(size_t) juce::Random().nextInt ((int) all.size())];
     PresetManager::Preset preset;
+    juce::String reason;
 
-    if (presetManager.loadPreset (chosen.first, chosen.second, preset))
+    if (presetManager.loadPreset (chosen.first, chosen.second, preset, reason))
         onPresetLoaded (preset);
+    else
+        reportUnreadablePreset (reason);
 }
 
 void MainComponent::openSavePresetDialog()
@@ -303,14 +309,28 @@ bool MainComponent::saveCurrentStateAs (const juce::String& category, const juce
     preset.name = name;
     preset.category = category;
 
-    if (!presetManager.savePreset (preset))
+    if (juce::String errorText; !presetManager.savePreset (preset, errorText))
     {
-        showWarning (*this, "Save Failed", "Could not write preset file.");
+        showWarning (*this, "Save Failed", errorText);
         return false;
     }
 
     statusLabel.setText ("Saved: " + name + "  [" + category + "]", juce::dontSendNotification);
     return true;
+}
+
+void MainComponent::reportHostedStateLeftOut()
+{
+    showWarning (*this, "State Too Large",
+                 "The hosted plugin's state is too large to be saved with the project (at most " +
+                     juce::String ((juce::int64) (PluginState::maxBlobBytes * 9 / 16 >> 20)) +
+                     " MB). The project keeps the plugin, its locks and the window; the plugin will "
+                     "open in its default state.");
+}
+
+void MainComponent::reportUnreadablePreset (const juce::String& reason)
+{
+    showWarning (*this, "Preset Load Failed", "This preset cannot be loaded. " + reason);
 }
 
 void MainComponent::overwritePresetClicked()

@@ -31,3 +31,27 @@ inline std::unique_ptr<juce::AudioPluginInstance> instantiateDeliverable (const 
 
     return format.createInstanceFromDescription (*types.getFirst(), 48000.0, 256, error);
 }
+
+/** The state JUCE's VST3 host keeps for the instance: the component's own bytes, trailer and all. */
+inline juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    juce::MemoryBlock component;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+
+    return component;
+}
+
+/** Hands the bytes to the component's setState as a host restoring a project does. */
+inline void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}

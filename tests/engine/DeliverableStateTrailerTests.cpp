@@ -177,30 +177,6 @@ const TrailerCase kCases[] = {
      Rest::wholeState},
 };
 
-/** The state JUCE's VST3 host keeps for the instance: the component's own bytes, trailer and all. */
-juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation (hostState);
-    juce::MemoryBlock component;
-
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* element = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (element->getAllSubText());
-
-    return component;
-}
-
-/** Hands the bytes to the component's setState as a host restoring a project does. */
-void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
-    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
-
 class DeliverableStateTrailer : public ::testing::TestWithParam<std::tuple<Bundle, TrailerCase>>
 {
 protected:

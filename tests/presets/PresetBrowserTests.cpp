@@ -24,6 +24,7 @@ protected:
         auto panel = std::make_unique<PresetBrowser> (*store);
         panel->setSize (500, 400);
         panel->onPresetChosen = [this] (const PresetManager::Preset& preset) { chosen.push_back (preset); };
+        panel->onPresetUnreadable = [this] (const juce::String& reason) { unreadable.add (reason); };
         browser = show (std::move (panel));
         ASSERT_TRUE (runMessageLoopUntil ([this] { return browser->isShowing(); }));
     }
@@ -127,6 +128,7 @@ protected:
     }
 
     std::vector<PresetManager::Preset> chosen;
+    juce::StringArray unreadable;
     juce::Component::SafePointer<PresetBrowser> browser;
 };
 
@@ -265,9 +267,10 @@ INSTANTIATE_TEST_SUITE_P (Ways, PresetBrowserLoadTest,
                                              LoadWay{"FavoritesByLoadButton", true, false}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (PresetBrowserTest, APresetThatCannotBeReadIsPassedOverAndTheBrowserStaysOpen)
+TEST_F (PresetBrowserTest, APresetThatCannotBeReadSaysWhyAndTheBrowserStaysOpen)
 {
     save ("Dev", "One");
+    save ("Dev", "Two");
     open();
     click (developers(), 1);
     click (presets(), 0);
@@ -277,6 +280,18 @@ TEST_F (PresetBrowserTest, APresetThatCannotBeReadIsPassedOverAndTheBrowserStays
 
     EXPECT_TRUE (chosen.empty());
     EXPECT_TRUE (boxIsOpen());
+    ASSERT_EQ (1, unreadable.size());
+    EXPECT_TRUE (unreadable[0].contains ("damaged")) << unreadable[0];
+    EXPECT_TRUE (unreadable[0].contains (presetFileOf ("Dev", "One").getFullPathName())) << unreadable[0];
+
+    // Gone since the list was made.
+    click (presets(), 1);
+    ASSERT_TRUE (presetFileOf ("Dev", "Two").deleteFile());
+    press ("Load");
+
+    EXPECT_TRUE (chosen.empty());
+    ASSERT_EQ (2, unreadable.size());
+    EXPECT_TRUE (unreadable[1].contains ("no longer exists")) << unreadable[1];
 }
 
 TEST_F (PresetBrowserTest, RightClickOnOneOfThreeSelectedDevelopersDeletesAllThreeAfterAsking)

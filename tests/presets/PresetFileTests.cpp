@@ -262,11 +262,11 @@ TEST_F (PresetFile, ReadsOddValuesTheWayJuceParsesThem)
         {"intensity -inf reads as 0", "<KorvanePreset intensity=\"-inf\"/>", 0.0f, {}, {}},
         {"intensity beyond a float's range reads as 1", "<KorvanePreset intensity=\"1e300\"/>", 1.0f, {}, {}},
         {"finite intensity outside 0 to 1 stays as stored", "<KorvanePreset intensity=\"1.5\"/>", 1.5f, {}, {}},
-        {"other children are skipped, a lock without index is 0, duplicates go",
+        {"other children are skipped, a lock without index locks nothing, duplicates go",
          "<KorvanePreset><LockedParams><Param index=\"3\"/><Other index=\"9\"/><Param/><Param "
          "index=\"3\"/></LockedParams></KorvanePreset>",
          0.3f,
-         {0, 3},
+         {3},
          {}},
         {"locks no parameter can have go, the rest in order",
          "<KorvanePreset><LockedParams><Param index=\"12\"/><Param index=\"-4\"/><Param index=\"99999\"/>"

@@ -136,7 +136,7 @@ const RestoreCase kRestoreCases[] = {
      "<KORVANE><MUTATION intensity=\"0.5\"><L/><L i=\"-1\"/><L i=\"x\"/><L i=\"-3\"/><L i=\"4\"/><X i=\"9\"/>"
      "<L i=\"4\"/><L i=\"100000\"/><L i=\"2147483647\"/></MUTATION></KORVANE>",
      0.5f,
-     {0, 4},
+     {4},
      0,
      0,
      0},

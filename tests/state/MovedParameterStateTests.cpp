@@ -171,7 +171,9 @@ TEST_P (HostedStateOfMovedParameters, SaveKeepsTheValuesTheWindowShows)
         EXPECT_EQ (!c.released, report->active) << "a plug-in the host released stays released";
 
         if (c.audioRunning)
+        {
             EXPECT_EQ (heardSamples.load(), report->samples) << "it processed a block the listener did not hear";
+        }
     }
 }
 

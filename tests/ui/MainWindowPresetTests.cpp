@@ -414,6 +414,26 @@ TEST_F (MainWindowPresetTest, FavouriteDieSkipsFavouritesWhoseFileIsGone)
     EXPECT_EQ (juce::String ("No favorites saved yet"), access().statusLabel().getText());
 }
 
+TEST_F (MainWindowPresetTest, ADieLandingOnAPresetThatCannotBeReadSaysWhy)
+{
+    openWithInstrument();
+    auto& store = access().presetManager();
+    ASSERT_TRUE (store.savePreset (presetFor (instrument().fileOrIdentifier)));
+    const auto file = store.presetFile ("Tester", "Glass");
+    ASSERT_TRUE (file.replaceWithText ("<NotAPreset/>"));
+    const auto statusBefore = access().statusLabel().getText();
+
+    access().allDice().onRollEnd();
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Preset Load Failed"), alert->getName());
+    EXPECT_TRUE (Panels::messageOf (*alert).contains ("damaged")) << Panels::messageOf (*alert);
+    EXPECT_TRUE (Panels::messageOf (*alert).contains (file.getFullPathName())) << Panels::messageOf (*alert);
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (statusBefore, access().statusLabel().getText());
+}
+
 TEST_F (MainWindowPresetTest, DiceLoadSavedPresets)
 {
     openWithInstrument();
