@@ -21,6 +21,7 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
 
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
     processor.onHostedPluginReplacing = [this] { removePluginEditor(); };
+    editorScaler.onSettled = [this] (juce::Point<int> ownSize) { editorSettled (ownSize); };
 
     setOpaque (true);
     wireControls();
