@@ -197,6 +197,7 @@ private:
     int editorHeight = 0;
     NativeEditorScaler editorScaler{*this};
     bool addingEditor = false;
+    juce::Point<int> replacedEditorSize; // the removed editor's size, while the next one settles
 
 public:
     int designWidth = 960;

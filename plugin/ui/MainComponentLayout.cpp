@@ -34,6 +34,10 @@ void MainComponent::updateDesignSize()
 {
     const auto size = computeDesignSize();
 
+    // Without an editor (a failed load) the window's place has nothing to keep.
+    if (hostedEditor == nullptr)
+        replacedEditorSize = {};
+
     // A native editor whose view does not go below a scale keeps the window from going below
     // the size that shows it at that scale.
     float smallest = 0.5f;
@@ -121,10 +125,15 @@ void MainComponent::resized()
 
     int columnWidth = 400;
 
-    if (editorWidth > 0 && editorHeight > 0)
+    // While a new native editor settles out of sight, the column keeps the place it had beside
+    // the editor before it, so that a load moves it once.
+    const bool keepsPlace = editorScaler.isSettling() && (editorWidth <= 0 || editorHeight <= 0);
+    const auto laidOut = keepsPlace ? replacedEditorSize : juce::Point<int> (editorWidth, editorHeight);
+
+    if (laidOut.x > 0 && laidOut.y > 0)
     {
-        const float scaleToBody = ((float) ih - 68.0f) / (float) editorHeight;
-        columnWidth = juce::jmax (300, cw - juce::roundToInt ((float) editorWidth * scaleToBody));
+        const float scaleToBody = ((float) ih - 68.0f) / (float) laidOut.y;
+        columnWidth = juce::jmax (300, cw - juce::roundToInt ((float) laidOut.x * scaleToBody));
     }
 
     const int hdr = juce::jmin (ih, 54);

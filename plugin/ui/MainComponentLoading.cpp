@@ -145,6 +145,7 @@ void MainComponent::removePluginEditor()
 
     if (hostedEditor != nullptr)
     {
+        replacedEditorSize = {editorWidth, editorHeight};
         removeChildComponent (hostedEditor.get());
 
         // Native editors release their views when the pool drains, before their instance may go.

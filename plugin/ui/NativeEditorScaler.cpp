@@ -121,10 +121,9 @@ void NativeEditorScaler::fit()
 
     const float wanted = settling ? 1.0f : placedLayoutScale * contentScale;
 
-    // Out of sight: left of the window, where the window's own X window clips it.
-    const auto corner = settling
-                            ? juce::Point<int> (-(int) std::ceil ((float) (editor->getWidth() + 64) / contentScale), 0)
-                            : placedCorner;
+    // Out of sight: beyond the window's bottom right corner, where the window's own X window
+    // clips it, and last in the order in which the window gives its keyboard focus.
+    const auto corner = settling ? juce::Point<int> (content.getWidth() + 64, content.getHeight() + 64) : placedCorner;
 
     // The transform undoes the content's scale, so the editor maps onto the screen one to one:
     // its size is the size its view took, and its embedded window gets that size exactly.

@@ -21,16 +21,18 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
-const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
-                                        "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
-                                        "KorvaneTestMono",       "KorvaneTestLatency"};
+const char* const kLoadableBundles[] = {
+    "KorvaneTestInstrument",      "KorvaneTestEffect",         "KorvaneTestWide", "KorvaneTestThrowing",
+    "KorvaneTestTwoClasses",      "KorvaneTestNonFinite",      "KorvaneTestMono", "KorvaneTestLatency",
+    "KorvaneTestNoSmallerEditor", "KorvaneTestLateSizedEditor"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
-const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect",      "KorvaneTestWide",
-                                   "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
-                                   "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
-                                   "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
-                                   "KorvaneTestForksHelper", "KorvaneTestLatency"};
+const char* const kAllBundles[] = {"KorvaneTestInstrument",     "KorvaneTestEffect",      "KorvaneTestWide",
+                                   "KorvaneTestThrowing",       "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
+                                   "KorvaneTestMono",           "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
+                                   "KorvaneTestChatty",         "KorvaneTestPrintsNul",   "KorvaneTestFloods",
+                                   "KorvaneTestForksHelper",    "KorvaneTestLatency",     "KorvaneTestNoSmallerEditor",
+                                   "KorvaneTestLateSizedEditor"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -163,6 +165,8 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestMono", "Korvane Test Mono Synth", true, 0, 1},
     {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
     {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
+    {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
+    {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)

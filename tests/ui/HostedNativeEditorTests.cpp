@@ -94,15 +94,7 @@ public:
         ASSERT_EQ ("Loaded: " + plugin.name, status());
     }
 
-    /** Drags the window's corner to the given share of its size, as the window's own
-        constrainer allows a drag to go. */
-    void dragCornerTo (float share)
-    {
-        const auto from = editor->getBounds();
-        auto to = from.withSize (juce::roundToInt ((float) from.getWidth() * share),
-                                 juce::roundToInt ((float) from.getHeight() * share));
-        editor->getConstrainer()->setBoundsForComponent (editor.get(), to, false, false, true, true);
-    }
+    using HostedWindowTest::dragCornerTo;
 
     void loadPreset()
     {
@@ -115,22 +107,11 @@ public:
         ASSERT_NE (nullptr, access().hostedEditor());
     }
 
-    /** Ends the window and the processor after a save, and opens a new processor restored from
-        that save in a new window, on the same home. */
-    void restart()
+    void restartCountingResizes()
     {
-        const auto blob = save (processor);
         stopCountingResizes();
-        editor.reset();
-        processor.pluginHost.unloadPlugin();
-
-        restarted = std::make_unique<KorvaneProcessor>();
-        restarted->setStateInformation (blob.getData(), (int) blob.getSize());
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return restarted->pluginHost.instance != nullptr; }));
-
-        editor.reset (static_cast<KorvaneEditor*> (restarted->createEditor()));
+        restart();
         countResizes();
-        showOnDesktop (20, 30);
     }
 
     /** What is wrong with the plug-in's picture in its X window, or nothing: the frame at every
@@ -195,7 +176,6 @@ public:
             << "never over the parameter list";
     }
 
-    std::unique_ptr<KorvaneProcessor> restarted;
     std::unique_ptr<ResizeCounter> counter;
     juce::Component::SafePointer<juce::Component> counted;
 };
@@ -248,8 +228,9 @@ void loadAPreset (HostedNativeEditor& t)
 
 void restartThenShrink (HostedNativeEditor& t)
 {
-    t.restart();
+    t.restartCountingResizes();
     t.expectPictureWhole (pictureName (t.GetParam(), "restarted"));
+    EXPECT_LE (t.resizes(), 1) << "the restored window resizes once at most";
     t.dragCornerTo (0.2f);
 }
 
