@@ -156,12 +156,15 @@ void NativeEditorScaler::fit()
     }
 }
 
-juce::Point<int> NativeEditorScaler::ownSizeFor (juce::Point<int> taken) const
+juce::Point<int> NativeEditorScaler::ownSizeFor (juce::Point<int> taken)
 {
     // The view's answer to the scale it was told, perhaps given later than asked, keeps its
     // own size; any other size is a new size of its own, taken at the scale it takes now.
     if (ownSize.x > 0 && ownSize.y > 0 && closeTo (taken, scaled (ownSize, toldScale)))
+    {
+        acceptedScale = toldScale;
         return ownSize;
+    }
 
     return scaled (taken, 1.0f / juce::jmax (1.0e-3f, acceptedScale));
 }

@@ -62,7 +62,7 @@ public:
     float getSmallestScale() const noexcept { return smallestScale; }
 
     /** The own size (at scale 1) that a size the view took by itself stands for. */
-    juce::Point<int> ownSizeFor (juce::Point<int> taken) const;
+    juce::Point<int> ownSizeFor (juce::Point<int> taken);
 
     /** Whether the editor shows a native window now rather than drawing with JUCE. */
     static bool showsNativeWindow (const juce::Component& editor);
