@@ -701,6 +701,22 @@ korvane_juce_replace_once(xembed_source
 ]==]
     "the embedded window's posted layout")
 
+# It also gave the embedded window the smallest whole-pixel rectangle around the component at each
+# transformed parent in turn, so a window placed through a scale and its inverse came out a pixel
+# or two larger than the component: a plug-in's view then leaves a band of its window undrawn.
+# The copy converts the bounds in floating point and rounds once.
+
+korvane_juce_replace_once(xembed_source
+[==[
+            auto r = peer->getComponent().getLocalArea (&owner, owner.getLocalBounds());
+            return r * peer->getPlatformScaleFactor() * peer->getComponent().getDesktopScaleFactor();
+]==]
+[==[
+            auto r = peer->getComponent().getLocalArea (&owner, owner.getLocalBounds().toFloat());
+            return (r * (float) (peer->getPlatformScaleFactor() * peer->getComponent().getDesktopScaleFactor())).toNearestInt();
+]==]
+    "the embedded window's bounds")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XEmbedComponent_linux.cpp" "${xembed_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_gui_extra_cpp}" "native/juce_XEmbedComponent_linux.cpp"

@@ -53,8 +53,11 @@ void KorvaneEditor::applyDesignSize (int width, int height, bool resizeNow)
     {
         constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
 
-        const int minW = juce::roundToInt (dw * 0.5f);
-        const int minH = juce::roundToInt (dh * 0.5f);
+        // A hosted native editor whose view does not go as small as the window keeps the
+        // window from going below the size that shows it whole.
+        const float smallest = content != nullptr ? juce::jlimit (0.5f, 1.0f, content->smallestWindowScale) : 0.5f;
+        const int minW = juce::roundToInt (dw * smallest);
+        const int minH = juce::roundToInt (dh * smallest);
         int maxW = 2 * designWidth;
         int maxH = 2 * designHeight;
 

@@ -19,7 +19,8 @@ public:
     explicit KorvaneEditor (KorvaneProcessor& owner);
     ~KorvaneEditor() override;
 
-    /** Takes over a design size: limits from half to twice it, at its aspect ratio. */
+    /** Takes over a design size: limits from half to twice it (from more than half while the
+        main window's smallest scale says so), at its aspect ratio. */
     void applyDesignSize (int width, int height, bool resizeNow);
 
     void resized() override;

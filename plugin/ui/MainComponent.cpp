@@ -22,6 +22,7 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
     processor.onHostedPluginReplacing = [this] { removePluginEditor(); };
     processor.onHostedStateLeftOut = [this] { reportHostedStateLeftOut(); };
+    editorScaler.onSettled = [this] (juce::Point<int> ownSize) { editorSettled (ownSize); };
 
     setOpaque (true);
     wireControls();

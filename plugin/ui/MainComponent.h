@@ -87,11 +87,18 @@ public:
     /** Removes and deletes the shown editor; its recorded size becomes 0 by 0. */
     void removePluginEditor();
 
+    /** Records the size a new native editor settled at and reports the design size from it. */
+    void editorSettled (juce::Point<int> ownSize);
+
     /** The size the window wants from the recorded editor size. */
     juce::Point<int> computeDesignSize() const;
 
-    /** Reports a changed design size to the editor shell. */
+    /** Reports a changed design size, or a changed smallest window scale, to the editor shell. */
     void updateDesignSize();
+
+    /** The scale at which the layout draws an editor of the recorded size in a main component
+        of the given size. */
+    float editorScaleAt (int width, int height) const;
 
     // Views of the window's state for the processor's tests; the setters change the window as
     // the user's changes do, the processor included.
@@ -196,10 +203,15 @@ private:
     int editorHeight = 0;
     NativeEditorScaler editorScaler{*this};
     bool addingEditor = false;
+    juce::Point<int> replacedEditorSize; // the removed editor's size, while the next one settles
 
 public:
     int designWidth = 960;
     int designHeight = 540;
+
+    /** The smallest share of the design size the window may be drawn at: a half, or more while
+        a hosted native editor's view does not go that small. */
+    float smallestWindowScale = 0.5f;
 
 private:
     InstanceTooltipWindow tooltipWindow{*this, 700};

@@ -13,15 +13,49 @@ juce::Point<int> MainComponent::computeDesignSize() const
     return {960, 540};
 }
 
+float MainComponent::editorScaleAt (int width, int height) const
+{
+    // The scale the layout draws an editor of the recorded size at, in a main component of the
+    // given size; 1 without a recorded size.
+    if (editorWidth <= 0 || editorHeight <= 0)
+        return 1.0f;
+
+    const int cw = juce::jmax (0, width - 28);
+    const int ih = juce::jmax (0, height - 16);
+    const float scaleToBody = ((float) ih - 68.0f) / (float) editorHeight;
+    const int columnWidth =
+        juce::jmin (cw, juce::jmax (300, cw - juce::roundToInt ((float) editorWidth * scaleToBody)));
+    const int rem = ih - juce::jmin (ih, 54);
+
+    return juce::jmin ((float) rem / (float) editorHeight, (float) (cw - columnWidth) / (float) editorWidth);
+}
+
 void MainComponent::updateDesignSize()
 {
     const auto size = computeDesignSize();
 
-    if (size.x == designWidth && size.y == designHeight)
+    // Without an editor (a failed load) the window's place has nothing to keep.
+    if (hostedEditor == nullptr)
+        replacedEditorSize = {};
+
+    // A native editor whose view does not go below a scale keeps the window from going below
+    // the size that shows it at that scale.
+    float smallest = 0.5f;
+
+    if (editorScaler.placesEditor() && editorWidth > 0 && editorHeight > 0)
+    {
+        const float layoutScale = editorScaleAt (size.x, size.y);
+
+        if (layoutScale > 0.0f)
+            smallest = juce::jlimit (0.5f, 1.0f, editorScaler.getSmallestScale() / layoutScale);
+    }
+
+    if (size.x == designWidth && size.y == designHeight && smallest == smallestWindowScale)
         return;
 
     designWidth = size.x;
     designHeight = size.y;
+    smallestWindowScale = smallest;
 
     if (onDesignSizeChanged)
         onDesignSizeChanged (designWidth, designHeight);
@@ -32,16 +66,21 @@ void MainComponent::childBoundsChanged (juce::Component* child)
     if (hostedEditor == nullptr || child != hostedEditor.get())
         return;
 
-    // A native editor resizes itself as it joins the window and as it answers a scale it is
-    // told; neither is a size of its own.
-    if (addingEditor || editorScaler.isTellingScale())
+    // A native editor resizes itself as it joins the window, as it answers a scale it is told
+    // and while it settles; none of them is a new size of its own.
+    if (addingEditor || editorScaler.isTellingScale() || editorScaler.isSettling())
         return;
 
-    if (child->getWidth() == editorWidth && child->getHeight() == editorHeight)
+    juce::Point<int> own (child->getWidth(), child->getHeight());
+
+    if (editorScaler.placesEditor())
+        own = editorScaler.ownSizeFor (own);
+
+    if (own.x == editorWidth && own.y == editorHeight)
         return;
 
-    editorWidth = child->getWidth();
-    editorHeight = child->getHeight();
+    editorWidth = own.x;
+    editorHeight = own.y;
 
     // Deferred: the editor is still inside its own setSize, and the window may be closed
     // before the message arrives.
@@ -49,7 +88,13 @@ void MainComponent::childBoundsChanged (juce::Component* child)
         [safeThis = juce::Component::SafePointer<MainComponent> (this)]
         {
             if (safeThis != nullptr && safeThis->hostedEditor != nullptr)
+            {
                 safeThis->updateDesignSize();
+
+                // A native editor keeps its own size: the layout tells it its scale again.
+                if (safeThis->editorScaler.placesEditor())
+                    safeThis->resized();
+            }
         });
 }
 
@@ -80,10 +125,15 @@ void MainComponent::resized()
 
     int columnWidth = 400;
 
-    if (editorWidth > 0 && editorHeight > 0)
+    // While a new native editor settles out of sight, the column keeps the place it had beside
+    // the editor before it, so that a load moves it once.
+    const bool keepsPlace = editorScaler.isSettling() && (editorWidth <= 0 || editorHeight <= 0);
+    const auto laidOut = keepsPlace ? replacedEditorSize : juce::Point<int> (editorWidth, editorHeight);
+
+    if (laidOut.x > 0 && laidOut.y > 0)
     {
-        const float scaleToBody = ((float) ih - 68.0f) / (float) editorHeight;
-        columnWidth = juce::jmax (300, cw - juce::roundToInt ((float) editorWidth * scaleToBody));
+        const float scaleToBody = ((float) ih - 68.0f) / (float) laidOut.y;
+        columnWidth = juce::jmax (300, cw - juce::roundToInt ((float) laidOut.x * scaleToBody));
     }
 
     const int hdr = juce::jmin (ih, 54);
@@ -131,7 +181,13 @@ void MainComponent::resized()
     {
         const juce::Rectangle<int> editorArea (14, y2, cw - columnWidth, rem);
 
-        if (editorWidth <= 0 || editorHeight <= 0)
+        if (editorScaler.placesEditor())
+        {
+            // A native window is told its scale and shown at the size its view takes for it.
+            editorScaler.place (editorArea.getPosition(), editorScaleAt (getWidth(), getHeight()),
+                                {editorWidth, editorHeight});
+        }
+        else if (editorWidth <= 0 || editorHeight <= 0)
         {
             hostedEditor->setTransform ({});
             hostedEditor->setBounds (editorArea);
@@ -147,8 +203,6 @@ void MainComponent::resized()
             hostedEditor->setTransform (
                 juce::AffineTransform::scale (f, f, (float) editorArea.getX(), (float) editorArea.getY()));
         }
-
-        editorScaler.fit();
     }
 }
 

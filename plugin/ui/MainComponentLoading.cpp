@@ -112,11 +112,30 @@ void MainComponent::showPluginEditor()
         addAndMakeVisible (*hostedEditor);
     }
 
+    // A native editor settles its size out of sight first; the window takes its design size
+    // once, from the size it settles at (editorSettled).
+    if (editorScaler.isSettling())
+    {
+        resized();
+        return;
+    }
+
     editorWidth = ownWidth;
     editorHeight = ownHeight;
     updateDesignSize();
 
     // Also when the design size stayed the same: the new editor has to be placed and scaled.
+    resized();
+}
+
+void MainComponent::editorSettled (juce::Point<int> ownSize)
+{
+    if (hostedEditor == nullptr)
+        return;
+
+    editorWidth = ownSize.x;
+    editorHeight = ownSize.y;
+    updateDesignSize();
     resized();
 }
 
@@ -126,6 +145,7 @@ void MainComponent::removePluginEditor()
 
     if (hostedEditor != nullptr)
     {
+        replacedEditorSize = {editorWidth, editorHeight};
         removeChildComponent (hostedEditor.get());
 
         // Native editors release their views when the pool drains, before their instance may go.

@@ -22,16 +22,29 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
-const char* const kLoadableBundles[] = {"KorvaneTestInstrument", "KorvaneTestEffect",     "KorvaneTestWide",
-                                        "KorvaneTestThrowing",   "KorvaneTestTwoClasses", "KorvaneTestNonFinite",
-                                        "KorvaneTestMono",       "KorvaneTestLatency",    "KorvaneTestStrict"};
+const char* const kLoadableBundles[] = {
+    "KorvaneTestInstrument",      "KorvaneTestEffect",          "KorvaneTestWide",  "KorvaneTestThrowing",
+    "KorvaneTestTwoClasses",      "KorvaneTestNonFinite",       "KorvaneTestMono",  "KorvaneTestLatency",
+    "KorvaneTestNoSmallerEditor", "KorvaneTestLateSizedEditor", "KorvaneTestStrict"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
-const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect",      "KorvaneTestWide",
-                                   "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
-                                   "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
-                                   "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
-                                   "KorvaneTestForksHelper", "KorvaneTestLatency",     "KorvaneTestStrict"};
+const char* const kAllBundles[] = {"KorvaneTestInstrument",
+                                   "KorvaneTestEffect",
+                                   "KorvaneTestWide",
+                                   "KorvaneTestThrowing",
+                                   "KorvaneTestTwoClasses",
+                                   "KorvaneTestNonFinite",
+                                   "KorvaneTestMono",
+                                   "KorvaneTestCrashOnLoad",
+                                   "KorvaneTestHangOnLoad",
+                                   "KorvaneTestChatty",
+                                   "KorvaneTestPrintsNul",
+                                   "KorvaneTestFloods",
+                                   "KorvaneTestForksHelper",
+                                   "KorvaneTestLatency",
+                                   "KorvaneTestNoSmallerEditor",
+                                   "KorvaneTestLateSizedEditor",
+                                   "KorvaneTestStrict"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -165,6 +178,8 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
     {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
     {"KorvaneTestStrict", "KorvaneTestStrict", false, 2, 2},
+    {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
+    {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)

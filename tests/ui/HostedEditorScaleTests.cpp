@@ -40,32 +40,15 @@ public:
         return description;
     }
 
-    /** Drags the window's corner to the given share of its size, as the window's own
-        constrainer allows a drag to go. */
+    /** Drags the window's corner to the given share of its size; the window changes. */
     void dragCornerTo (float share)
     {
-        const auto from = editor->getBounds();
-        auto to = from.withSize (juce::roundToInt ((float) from.getWidth() * share),
-                                 juce::roundToInt ((float) from.getHeight() * share));
-        editor->getConstrainer()->setBoundsForComponent (editor.get(), to, false, false, true, true);
-        ASSERT_NE (from.getWidth(), editor->getWidth());
+        const auto from = editor->getWidth();
+        HostedWindowTest::dragCornerTo (share);
+        ASSERT_NE (from, editor->getWidth());
     }
 
-    /** Ends the window and the processor after a save, and opens a new processor restored from
-        that save in a new window, on the same home. */
-    void restart()
-    {
-        const auto blob = save (processor);
-        editor.reset();
-        processor.pluginHost.unloadPlugin();
-
-        restarted = std::make_unique<KorvaneProcessor>();
-        restarted->setStateInformation (blob.getData(), (int) blob.getSize());
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return restarted->pluginHost.instance != nullptr; }));
-
-        editor.reset (static_cast<KorvaneEditor*> (restarted->createEditor()));
-        showOnDesktop (20, 30);
-    }
+    using HostedWindowTest::restart;
 
     /** Where the layout puts an editor of the recorded size, on screen. */
     juce::Rectangle<float> layoutArea()
@@ -116,8 +99,6 @@ public:
         EXPECT_LE (shown.host.getRight(), listLeft) << "never over the parameter list";
         EXPECT_LE (shown.client.getRight(), listLeft);
     }
-
-    std::unique_ptr<KorvaneProcessor> restarted;
 };
 
 TEST_P (HostedEditorScale, EditorWindowFillsItsLayoutArea)

@@ -135,7 +135,38 @@ protected:
 
     juce::String status() { return access().statusLabel().getText(); }
 
-    /** Where a hosted editor of its recorded size is drawn now: its top-left corner and scale. */
+    /** Drags the window's corner to the given share of its size, as the window's own
+        constrainer allows a drag to go. */
+    void dragCornerTo (float share)
+    {
+        const auto from = editor->getBounds();
+        const auto to = from.withSize (juce::roundToInt ((float) from.getWidth() * share),
+                                       juce::roundToInt ((float) from.getHeight() * share));
+        editor->getConstrainer()->setBoundsForComponent (editor.get(), to, false, false, true, true);
+    }
+
+    /** Ends the window and the processor after a save, and opens a new processor restored from
+        that save in a new window, on the same home. */
+    void restart()
+    {
+        const auto blob = save (processor);
+        editor.reset();
+        processor.pluginHost.unloadPlugin();
+
+        restarted = std::make_unique<KorvaneProcessor>();
+        restarted->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return restarted->pluginHost.instance != nullptr; }));
+
+        editor.reset (static_cast<KorvaneEditor*> (restarted->createEditor()));
+        showOnDesktop (20, 30);
+    }
+
+    std::unique_ptr<KorvaneProcessor> restarted;
+
+    /** Where a hosted editor of its recorded size is drawn now: its top-left corner, and the
+        scale of what is shown to its recorded size. A JUCE-drawn editor is scaled by its
+        transform; a native one is shown untransformed at the size its view took for the scale
+        it was told, which the plug-in rounds to whole pixels. */
     struct Placement
     {
         juce::Point<float> topLeft;
@@ -151,7 +182,8 @@ protected:
 
         const auto transform = hosted->getTransform();
         const auto topLeft = hosted->getPosition().toFloat().transformedBy (transform);
-        return {topLeft, std::sqrt (std::abs (transform.getDeterminant()))};
+        const auto shownWidth = (float) hosted->getWidth() * std::sqrt (std::abs (transform.getDeterminant()));
+        return {topLeft, shownWidth / (float) juce::jmax (1, access().editorSize().x)};
     }
 
     /** Loads the plug-in through the browser, mutates it four times, keeps the window's picture

@@ -29,6 +29,10 @@ protected:
         return juce::jmin (rem / (float) size.y, aw / (float) size.x);
     }
 
+    /** A scale's step of one whole pixel of the editor's recorded width: a native editor's own
+        rounding of its size at a scale. */
+    float onePixelOfScale() { return 1.0f / (float) juce::jmax (1, access().editorSize().x); }
+
     static juce::String savedTree (KorvaneProcessor& p)
     {
         const auto blob = save (p);
@@ -236,7 +240,7 @@ TEST_F (PluginLoading, SecondPluginWithAnEditorOfTheSameSizeIsPlacedToo)
     const auto placement = hostedEditorPlacement();
     EXPECT_NEAR (14.0f, placement.topLeft.x, 1.0e-3f);
     EXPECT_NEAR (62.0f, placement.topLeft.y, 1.0e-3f);
-    EXPECT_NEAR (expectedScale(), placement.scale, 1.0e-4f);
+    EXPECT_NEAR (expectedScale(), placement.scale, onePixelOfScale());
     EXPECT_TRUE (access().hostedEditor()->isVisible());
 }
 
@@ -260,7 +264,7 @@ TEST_F (PluginLoading, EditorAskingForNoSizeCountsAsTheSmallestArea)
     const auto placement = hostedEditorPlacement();
     EXPECT_NEAR (14.0f, placement.topLeft.x, 1.0e-3f);
     EXPECT_NEAR (62.0f, placement.topLeft.y, 1.0e-3f);
-    EXPECT_NEAR (expectedScale(), placement.scale, 1.0e-4f);
+    EXPECT_NEAR (expectedScale(), placement.scale, onePixelOfScale());
 }
 
 struct RandomLoad

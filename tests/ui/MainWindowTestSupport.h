@@ -37,6 +37,7 @@ public:
     juce::AudioProcessorEditor* hostedEditor() { return window.hostedEditor.get(); }
     juce::Point<int> editorSize() const { return {window.editorWidth, window.editorHeight}; }
     bool initialSizePushed() const { return window.initialSizePushed; }
+    bool editorSettling() const { return window.editorScaler.isSettling(); }
     PluginDatabase& pluginDatabase() { return window.pluginDatabase; }
     PresetManager& presetManager() { return window.presetManager; }
     juce::String& presetName() { return window.presetName; }
@@ -110,8 +111,9 @@ protected:
         return runMessageLoopUntil (
             [&]
             {
+                // A native editor settles its size out of sight before the window takes it.
                 const juce::Point<int> now (window().designWidth, window().designHeight);
-                quietTurns = now == last ? quietTurns + 1 : 0;
+                quietTurns = now == last && !access().editorSettling() ? quietTurns + 1 : 0;
                 last = now;
                 return quietTurns >= 40;
             });

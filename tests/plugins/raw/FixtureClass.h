@@ -35,6 +35,16 @@ enum Parameter
 constexpr int kBurstLength = 16;
 } // namespace FixtureBurst
 
+/** The editor of a raw test plug-in: a view with an X window of its own, drawn with Xlib
+    (FixtureEditorPicture.h), sized like the views of plug-ins made with other frameworks. */
+enum class FixtureEditor
+{
+    none,             // no editor
+    noSmallerThanOwn, // takes content scales of 1 and above; below 1 it stays at its own size
+    sizedOnFirstIdle  // opens at a provisional size and, on its first idle from the host's run
+                      // loop, takes its own size and reports it to the host's frame
+};
+
 /** One plug-in class that a raw test module declares in its factory. */
 struct FixtureClass
 {
@@ -68,6 +78,12 @@ struct FixtureClass
         is active and how many samples it has processed follow the parameter values in its
         state (FixtureSetupReport). */
     bool checksHostCalls = false;
+
+    FixtureEditor editor = FixtureEditor::none;
+
+    /** The editor's own size at content scale 1. */
+    int editorWidth = 360;
+    int editorHeight = 440;
 };
 
 /** What a plug-in that checks its host's calls adds to its state after its parameter values. */

@@ -1,5 +1,7 @@
 #include "FixtureComponent.h"
 
+#include "FixtureView.h"
+
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -466,12 +468,16 @@ tresult PLUGIN_API FixtureComponent::setComponentHandler (Vst::IComponentHandler
     return kResultOk;
 }
 
-IPlugView* PLUGIN_API FixtureComponent::createView (FIDString)
+IPlugView* PLUGIN_API FixtureComponent::createView (FIDString name)
 {
     if (throwsFrom ("editor"))
         throw std::runtime_error (fixtureClass.name + ": editor failed on purpose");
 
-    return nullptr;
+    if (fixtureClass.editor == FixtureEditor::none || name == nullptr ||
+        std::strcmp (name, Vst::ViewType::kEditor) != 0)
+        return nullptr;
+
+    return new FixtureView (fixtureClass);
 }
 
 //==============================================================================
