@@ -23,13 +23,6 @@ using namespace LibraryTest;
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-    return bytes;
-}
-
 /** A built fixture's binary, as its bundle holds it. */
 juce::File fixtureBinary (const juce::String& bundleName)
 {
@@ -65,17 +58,14 @@ const DamagedBinary kDamagedBinaries[] = {
     {"LibraryCutShortAfterFourKilobytes",
      [] (const juce::File& binary)
      {
-         const auto whole = bytesOf (fixtureBinary ("KorvaneTestEffect"));
-         ASSERT_GT (whole.getSize(), 4096u);
-         ASSERT_TRUE (binary.replaceWithData (whole.getData(), 4096));
+         const auto whole = readBytes (fixtureBinary ("KorvaneTestEffect"));
+         ASSERT_GT (whole.size(), 4096u);
+         writeBytes (binary, whole.substr (0, 4096));
      },
      "cut short"},
     {"LibraryCutShortInsideItsProgramHeaders",
      [] (const juce::File& binary)
-     {
-         const auto whole = bytesOf (fixtureBinary ("KorvaneTestEffect"));
-         ASSERT_TRUE (binary.replaceWithData (whole.getData(), 100));
-     },
+     { writeBytes (binary, readBytes (fixtureBinary ("KorvaneTestEffect")).substr (0, 100)); },
      "cut short"},
     {"TextInPlaceOfTheLibrary", [] (const juce::File& binary) { ASSERT_TRUE (binary.replaceWithText ("not code")); },
      "not a shared library"},
@@ -203,7 +193,7 @@ TEST_F (PluginLoadCheckTest, BinaryChangedSinceTheScanIsExaminedFirst)
     const auto folder = workFolder.getChildFile ("plugins");
     const auto bundle = copyBundle ("KorvaneTestEffect", folder);
     const auto binary = PluginBinaryFile::binaryOf (bundle);
-    const auto original = bytesOf (binary);
+    const auto original = readBytes (binary);
 
     ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
     setup.database->scan ({});
@@ -221,14 +211,13 @@ TEST_F (PluginLoadCheckTest, BinaryChangedSinceTheScanIsExaminedFirst)
     EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
 
     // Another plug-in's code in its place: the scanner crashes on it, this process never sees it.
-    const auto crashing = bytesOf (fixtureBinary ("KorvaneTestCrashOnLoad"));
-    ASSERT_TRUE (binary.replaceWithData (crashing.getData(), crashing.getSize()));
+    writeBytes (binary, readBytes (fixtureBinary ("KorvaneTestCrashOnLoad")));
     EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
     EXPECT_TRUE (error.endsWith (bundle.getFullPathName())) << error;
     EXPECT_EQ (host.instance, nullptr);
 
     // Put back, with a new modification time: still changed since the scan, and examined sound.
-    ASSERT_TRUE (binary.replaceWithData (original.getData(), original.getSize()));
+    writeBytes (binary, original);
     ASSERT_TRUE (binary.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
     EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
 }

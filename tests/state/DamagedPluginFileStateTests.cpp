@@ -14,24 +14,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace StateTestSupport;
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
+/** Puts the first bytes of one bundle's binary in place of another's. */
+void copyBinary (const juce::File& fromBundle, const juce::File& toBundle, size_t maxBytes)
 {
     juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-    return bytes;
+    ASSERT_TRUE (PluginBinaryFile::binaryOf (fromBundle).loadFileAsData (bytes));
+    ASSERT_TRUE (PluginBinaryFile::binaryOf (toBundle).replaceWithData (bytes.getData(),
+                                                                        juce::jmin (maxBytes, bytes.getSize())));
 }
 
 /** Puts the code of the fixture that crashes whichever process loads it into the bundle. */
 void putCrashingCode (const juce::File& bundle)
 {
-    const auto crashing = bytesOf (PluginBinaryFile::binaryOf (TestPaths::bundle ("KorvaneTestCrashOnLoad")));
-    ASSERT_TRUE (PluginBinaryFile::binaryOf (bundle).replaceWithData (crashing.getData(), crashing.getSize()));
+    copyBinary (TestPaths::bundle ("KorvaneTestCrashOnLoad"), bundle, std::numeric_limits<size_t>::max());
 }
 
 struct DamagedBundle
@@ -49,13 +51,8 @@ const DamagedBundle kDamagedBundles[] = {
          ASSERT_TRUE (binary.deleteFile());
          ASSERT_EQ (::mkfifo (binary.getFullPathName().toRawUTF8(), 0644), 0);
      }},
-    {"LibraryCutShortAfterFourKilobytes",
-     [] (const juce::File& bundle, PluginDatabase&)
-     {
-         const auto binary = PluginBinaryFile::binaryOf (bundle);
-         const auto whole = bytesOf (binary);
-         ASSERT_TRUE (binary.replaceWithData (whole.getData(), 4096));
-     }},
+    {"LibraryCutShortAfterFourKilobytes", [] (const juce::File& bundle, PluginDatabase&)
+     { copyBinary (TestPaths::bundle ("KorvaneTestInstrument"), bundle, 4096); }},
     {"CrashListedByTheScan",
      [] (const juce::File& bundle, PluginDatabase& library)
      {
