@@ -15,6 +15,8 @@
 
 namespace
 {
+using FileStatus = struct stat;
+
 /** Closes a descriptor when it goes. */
 struct ScopedDescriptor
 {
@@ -36,6 +38,8 @@ struct ScopedDescriptor
 };
 
 #if JUCE_LINUX || JUCE_BSD
+using MachineNames = struct utsname;
+
 #if JUCE_64BIT
 using ElfHeader = Elf64_Ehdr;
 using ProgramHeader = Elf64_Phdr;
@@ -124,9 +128,7 @@ juce::File PluginBinaryFile::binaryOf (const juce::File& bundle)
 {
 #if JUCE_LINUX || JUCE_BSD
     // The folder JUCE's VST3 format loads from: named after the machine as uname gives it.
-    struct utsname names
-    {
-    };
+    MachineNames names{};
     const juce::String machine = ::uname (&names) == 0 ? juce::String (names.machine) : juce::String();
 
     return bundle.getChildFile ("Contents")
@@ -142,9 +144,7 @@ juce::File PluginBinaryFile::binaryOf (const juce::File& bundle)
 juce::String PluginBinaryFile::refusalReason (const juce::File& binary)
 {
     const auto path = binary.getFullPathName();
-    struct stat before
-    {
-    };
+    FileStatus before{};
 
     // Looked at before it is opened: opening some devices does something by itself.
     if (::stat (path.toRawUTF8(), &before) != 0)
@@ -155,9 +155,7 @@ juce::String PluginBinaryFile::refusalReason (const juce::File& binary)
 
     // Without waiting: the file may have been replaced by a FIFO since it was looked at.
     const ScopedDescriptor file (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened
-    {
-    };
+    FileStatus opened{};
 
     if (file.fd < 0 || ::fstat (file.fd, &opened) != 0)
         return "it cannot be read";
@@ -174,9 +172,7 @@ juce::String PluginBinaryFile::refusalReason (const juce::File& binary)
 
 std::optional<PluginBinaryFile::Fingerprint> PluginBinaryFile::fingerprintOf (const juce::File& binary)
 {
-    struct stat info
-    {
-    };
+    FileStatus info{};
 
     if (::stat (binary.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
         return std::nullopt;

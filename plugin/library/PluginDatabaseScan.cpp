@@ -203,13 +203,12 @@ public:
 
 private:
     using Identity = std::pair<dev_t, ino_t>;
+    using FileStatus = struct stat;
 
     /** Whether the file (through links) was not seen before; false also when it names nothing. */
     bool firstVisit (const juce::File& file)
     {
-        struct stat info
-        {
-        };
+        FileStatus info{};
 
         if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
             return false;
