@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -445,6 +446,23 @@ TEST_F (SubprocessScannerTest, ChildPastTheMemoryLimitEndsAtOnceAsACrash)
 
     EXPECT_EQ (outcome.codes, juce::StringArray ("EMPTY"));
     EXPECT_EQ (outcome.crashedItems, juce::StringArray (bundle.getFullPathName()));
+}
+
+TEST_F (SubprocessScannerTest, ModuleInformationThatIsNoFileGivesNoTypesAtOnce)
+{
+    // JUCE reads a bundle's module information before anything else and would wait for ever on
+    // a FIFO; the limit only keeps a scanner that does from holding the test for long.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto moduleInfo = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (moduleInfo.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (moduleInfo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    SubprocessScanner scanner (TestPaths::scanner(), 10000);
+    const auto outcome = examine (scanner, bundle.getFullPathName());
+
+    EXPECT_EQ (outcome.codes, juce::StringArray ("OK"));
+    EXPECT_EQ (outcome.handedOn, 0);
+    EXPECT_TRUE (outcome.crashedItems.isEmpty());
 }
 
 TEST_F (SubprocessScannerTest, ProgramThatCannotBeRunFailsToStartAndMarksNothing)
