@@ -22,11 +22,12 @@ juce::File scannerProgram()
     return programOverride();
 }
 
-/** The plug-in types the scanner program finds in the file; nothing when it could not tell. */
-bool examineOutOfProcess (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier, int timeoutMs,
+/** Whether the scanner program could tell which plug-in types the file holds; it appends them to
+    results. Bounded by the scanner's own time limit, as for a scan. */
+bool examineOutOfProcess (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier,
                           juce::OwnedArray<juce::PluginDescription>& results)
 {
-    SubprocessScanner scanner (scannerProgram(), timeoutMs);
+    SubprocessScanner scanner (scannerProgram());
     juce::String code;
     scanner.onResult = [&code] (const juce::String&, const char* resultCode,
                                 const juce::OwnedArray<juce::PluginDescription>&) { code = resultCode; };
@@ -71,9 +72,7 @@ bool PluginLoadCheck::mayLoad (juce::AudioPluginFormatManager& formats, const ju
 
     juce::OwnedArray<juce::PluginDescription> found;
 
-    if (format != nullptr &&
-        examineOutOfProcess (*format, description.fileOrIdentifier, library.scannerTimeoutMs, found) &&
-        !found.isEmpty())
+    if (format != nullptr && examineOutOfProcess (*format, description.fileOrIdentifier, found) && !found.isEmpty())
         return true;
 
     errorText =
@@ -87,10 +86,8 @@ void PluginLoadCheck::findTypesOutOfProcess (juce::AudioPluginFormatManager& for
                                              const juce::String& fileOrIdentifier,
                                              juce::OwnedArray<juce::PluginDescription>& results)
 {
-    const PluginDatabase library (formats);
-
     for (auto* format : formats.getFormats())
-        examineOutOfProcess (*format, fileOrIdentifier, library.scannerTimeoutMs, results);
+        examineOutOfProcess (*format, fileOrIdentifier, results);
 }
 
 juce::File PluginLoadCheck::replaceScannerProgram (juce::File program)
