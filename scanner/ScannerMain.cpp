@@ -1,4 +1,5 @@
 #include "DockIcon.h"
+#include "library/PluginBinaryFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,6 +51,25 @@ FILE* takeDocumentStream()
 
     return stream;
 }
+
+/** Whether JUCE's VST3 format can be let at the bundle: its binary must be one the loader can
+    map, and a module information file it reads must be a file (JUCE would wait for ever on a
+    FIFO). A bundle that fails is reported with no plug-in types, at once, rather than crashing
+    or hanging this process until the scan's watchdog. */
+bool mayExamineBundle (const juce::File& bundle)
+{
+    if (PluginBinaryFile::refusalReason (PluginBinaryFile::binaryOf (bundle)).isNotEmpty())
+        return false;
+
+    const auto contents = bundle.getChildFile ("Contents");
+
+    for (const auto& moduleInfo : {contents.getChildFile ("Resources").getChildFile ("moduleinfo.json"),
+                                   contents.getChildFile ("moduleinfo.json")})
+        if (moduleInfo.exists() && !moduleInfo.isDirectory() && !PluginBinaryFile::fingerprintOf (moduleInfo))
+            return false;
+
+    return true;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -80,7 +100,10 @@ int main (int argc, char* argv[])
     {
         if (format->getName() == formatName)
         {
-            format->findAllTypesForFile (descriptions, fileOrIdentifier);
+            if (formatName != "VST3" || !juce::File::isAbsolutePath (fileOrIdentifier) ||
+                mayExamineBundle (juce::File (fileOrIdentifier)))
+                format->findAllTypesForFile (descriptions, fileOrIdentifier);
+
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "engine/PluginHost.h"
 
 #include "edition/Edition.h"
+#include "library/PluginLoadCheck.h"
 
 #include <chrono>
 #include <cmath>
@@ -373,6 +374,14 @@ void PluginHost::processHosted (juce::AudioPluginInstance& plugin, juce::AudioBu
 //==============================================================================
 bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::String& errorText)
 {
+    // Asked before anything changes, so that the plug-in hosted now keeps playing while the new
+    // one is examined; a refusal is a failed load like any other, and the old instance goes.
+    if (!PluginLoadCheck::mayLoad (formatManager, description, errorText))
+    {
+        unloadPlugin();
+        return false;
+    }
+
     if (instance != nullptr)
         allNotesOff();
 
@@ -409,10 +418,9 @@ bool PluginHost::loadPlugin (const juce::File& file, juce::String& errorText)
 {
     unloadPlugin();
 
+    // Listing the types loads the plug-in's code: that happens in the scanner program.
     juce::OwnedArray<juce::PluginDescription> types;
-
-    for (auto* format : formatManager.getFormats())
-        format->findAllTypesForFile (types, file.getFullPathName());
+    PluginLoadCheck::findTypesOutOfProcess (formatManager, file.getFullPathName(), types);
 
     if (types.isEmpty())
     {

@@ -92,6 +92,7 @@ PluginDatabase::PluginDatabase (juce::AudioPluginFormatManager& formatManagerToU
     , userTouchedFile (getLibraryFolder().getChildFile ("user_touched_plugins.txt"))
     , crashedFile (getLibraryFolder().getChildFile ("scanner_crashed.txt"))
     , scanLogFile (getLibraryFolder().getChildFile ("scan_log.txt"))
+    , scannedBinaries (getLibraryFolder().getChildFile ("scanned_binaries.txt"))
 {
 }
 

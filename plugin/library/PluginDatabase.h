@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/ScanStats.h"
+#include "library/ScannedBinaries.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,6 +70,9 @@ public:
     juce::CriticalSection crashLock;
 
     juce::File scanLogFile;
+
+    /** The binaries the last completed scan examined with success; rewritten at its end. */
+    ScannedBinaries scannedBinaries;
 
     /** The scanner program a scan runs; when empty, the one inside this plug-in's bundle or
         beside its executable. Tests point it at the program they built. */

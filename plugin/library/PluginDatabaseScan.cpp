@@ -5,8 +5,12 @@
 #include "library/SubprocessScanner.h"
 
 #include <atomic>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -173,6 +177,94 @@ void runCancelWatcher (ScanRun& run, SubprocessScanner& scanner, juce::Thread* s
         run.stopSignal.wait (kCancelPollMs);
 }
 
+/** Lists the plug-in files of a format found in folders, in the order JUCE's own search gives
+    them, but visiting each real folder once: JUCE's search follows every link to a folder, so a
+    link back to its own folder (or two, "loopA -> ." and "loopB -> .") made it list each plug-in
+    again at every depth, or walk on for ever. A folder reached again through a link, and a bundle
+    reached through a second path, are left out. Looks at the scan thread's exit request between
+    entries; false when it stopped for it. */
+class PluginFileSearch
+{
+public:
+    PluginFileSearch (juce::AudioPluginFormat& formatToFind, juce::Thread* threadToWatch)
+        : format (formatToFind)
+        , thread (threadToWatch)
+    {
+    }
+
+    bool search (const juce::FileSearchPath& folders, juce::StringArray& results)
+    {
+        for (int i = 0; i < folders.getNumPaths(); ++i)
+            if (!searchFolder (folders[i], results))
+                return false;
+
+        return true;
+    }
+
+private:
+    using Identity = std::pair<dev_t, ino_t>;
+    using FileStatus = struct stat;
+
+    /** Whether the file (through links) was not seen before; false also when it names nothing. */
+    bool firstVisit (const juce::File& file)
+    {
+        FileStatus info{};
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+
+        return visited.insert ({info.st_dev, info.st_ino}).second;
+    }
+
+    bool shouldStop() const { return thread != nullptr && thread->threadShouldExit(); }
+
+    bool searchFolder (const juce::File& folder, juce::StringArray& results)
+    {
+        if (!folder.isDirectory() || !firstVisit (folder))
+            return !shouldStop();
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (shouldStop())
+                return false;
+
+            const auto file = entry.getFile();
+
+            if (format.fileMightContainThisPluginType (file.getFullPathName()))
+            {
+                if (firstVisit (file))
+                    results.add (file.getFullPathName());
+            }
+            else if (file.isDirectory() && !searchFolder (file, results))
+            {
+                return false;
+            }
+        }
+
+        return !shouldStop();
+    }
+
+    juce::AudioPluginFormat& format;
+    juce::Thread* const thread;
+    std::set<Identity> visited;
+};
+
+/** The plug-in files and identifiers of a format in the folders; false when the scan thread was
+    asked to exit meanwhile. */
+bool listPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPath& folders, juce::Thread* scanThread,
+                      juce::StringArray& results)
+{
+    // Formats whose plug-ins are not files in folders (Audio Units) list them their own way.
+    if (format.getName() != "VST3")
+    {
+        results = format.searchPathsForPlugins (folders, true, false);
+        return scanThread == nullptr || !scanThread->threadShouldExit();
+    }
+
+    return PluginFileSearch (format, scanThread).search (folders, results);
+}
+
 /** Starts a standard thread; false when the system has none to give. */
 template <typename Function>
 bool tryStartThread (std::vector<std::thread>& threads, Function&& function)
@@ -210,7 +302,9 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 {
     ScanRun run;
     knownList.clear();
+    scannedBinaries.clear();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    auto* scanThread = juce::Thread::getCurrentThread();
 
     const std::pair<const char*, bool> formatsToScan[] = {
         {"VST3", scanVST3},
@@ -232,7 +326,15 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         if (format == nullptr)
             continue;
 
-        for (auto& file : format->searchPathsForPlugins (ScanFolders::forFormat (*format, home), true, false))
+        juce::StringArray files;
+
+        if (!listPluginFiles (*format, ScanFolders::forFormat (*format, home), scanThread, files))
+        {
+            run.cancelled = true;
+            break;
+        }
+
+        for (auto& file : files)
         {
             ++run.stats.enumerated;
 
@@ -248,9 +350,12 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         }
     }
 
-    if (run.items.empty())
+    if (run.items.empty() || run.cancelled.load())
     {
-        writeReport (*this, run, true);
+        if (!run.cancelled.load())
+            scannedBinaries.save();
+
+        writeReport (*this, run, !run.cancelled.load());
 
         if (progressCallback)
             progressCallback (1.0, {});
@@ -260,11 +365,15 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 
     SubprocessScanner scanner (scannerProgram, scannerTimeoutMs);
     scanner.onCrashed = [this] (const juce::String& file) { markCrashedFile (file); };
-    scanner.onResult = [&run] (const juce::String& file, const char* resultCode,
-                               const juce::OwnedArray<juce::PluginDescription>& found)
-    { recordResult (run, file, resultCode, found); };
+    scanner.onResult = [this, &run] (const juce::String& file, const char* resultCode,
+                                     const juce::OwnedArray<juce::PluginDescription>& found)
+    {
+        recordResult (run, file, resultCode, found);
 
-    auto* scanThread = juce::Thread::getCurrentThread();
+        if (std::strcmp (resultCode, "OK") == 0 && !found.isEmpty())
+            scannedBinaries.record (file);
+    };
+
     std::vector<std::thread> watcher;
     tryStartThread (watcher, [&] { runCancelWatcher (run, scanner, scanThread); });
 
@@ -320,6 +429,11 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         thread.join();
 
     saveCrashedFiles();
+
+    // A cancelled scan vouches for only some binaries: the record of the last whole one stays.
+    if (!run.cancelled.load())
+        scannedBinaries.save();
+
     writeReport (*this, run, !run.cancelled.load());
 
     if (progressCallback)

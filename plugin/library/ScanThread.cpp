@@ -11,8 +11,8 @@ ScanThread::ScanThread (PluginDatabase& databaseToScan, std::shared_ptr<PluginSc
 
 ScanThread::~ScanThread()
 {
-    // The scan's workers finish or kill their current children first, each bounded by the
-    // scanner watchdog, so this wait ends.
+    // The exit request stops the enumeration at its next folder entry and has the workers kill
+    // their current children, so this wait is short.
     stopThread (-1);
 }
 

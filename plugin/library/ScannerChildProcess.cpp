@@ -1,14 +1,35 @@
 #include "library/ScannerChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+// A sanitizer's shadow memory is writable memory of its own, terabytes of it: an instrumented
+// child could not even start under the limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_CHILD_DATA_LIMIT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KORVANE_CHILD_DATA_LIMIT 0
+#endif
+#endif
+
+#if !defined(KORVANE_CHILD_DATA_LIMIT)
+#if JUCE_LINUX || JUCE_BSD
+#define KORVANE_CHILD_DATA_LIMIT 1
+#else
+// macOS does not enforce a data limit on mapped memory.
+#define KORVANE_CHILD_DATA_LIMIT 0
+#endif
+#endif
 
 namespace
 {
@@ -66,9 +87,28 @@ void closeQuietly (int& fd)
     fd = -1;
 }
 
-/** In the forked child, before the new program: only async-signal-safe calls. */
-[[noreturn]] void becomeProgram (const char* path, char* const* argv, int outputFd, int nullFd, int errorFd)
+/** The data limit for a child: ours, or the one this process already has when that is lower. */
+rlimit childDataLimit()
 {
+    rlimit current{};
+
+    if (::getrlimit (RLIMIT_DATA, &current) != 0)
+        current.rlim_max = RLIM_INFINITY;
+
+    const auto wanted = (rlim_t) ScannerChildProcess::dataLimitBytes;
+    const auto limit = current.rlim_max == RLIM_INFINITY ? wanted : std::min (wanted, current.rlim_max);
+    return {limit, limit};
+}
+
+/** In the forked child, before the new program: only async-signal-safe calls. */
+[[noreturn]] void becomeProgram (const char* path, char* const* argv, int outputFd, int nullFd, int errorFd,
+                                 [[maybe_unused]] const rlimit& dataLimit)
+{
+#if KORVANE_CHILD_DATA_LIMIT
+    // Kept across the exec: the scanner program and the plug-in it loads run under it.
+    ::setrlimit (RLIMIT_DATA, &dataLimit);
+#endif
+
     sigset_t none;
     sigemptyset (&none);
     ::pthread_sigmask (SIG_SETMASK, &none, nullptr);
@@ -88,6 +128,11 @@ void closeQuietly (int& fd)
     ::_exit (127);
 }
 } // namespace
+
+bool ScannerChildProcess::limitsData() noexcept
+{
+    return KORVANE_CHILD_DATA_LIMIT != 0;
+}
 
 ScannerChildProcess::~ScannerChildProcess()
 {
@@ -118,6 +163,7 @@ ScannerChildProcess::StartResult ScannerChildProcess::start (const juce::StringA
 
     argv.push_back (nullptr);
 
+    const auto dataLimit = childDataLimit();
     [[maybe_unused]] const StartGuard guard;
     int output[2] = {-1, -1};
     int errors[2] = {-1, -1};
@@ -142,7 +188,7 @@ ScannerChildProcess::StartResult ScannerChildProcess::start (const juce::StringA
         return giveUp();
 
     if (child == 0)
-        becomeProgram (argv[0], argv.data(), output[1], nullFd, errors[1]);
+        becomeProgram (argv[0], argv.data(), output[1], nullFd, errors[1], dataLimit);
 
     pid = child;
     reaped = false;

@@ -37,6 +37,19 @@ public:
         tooLong,     // the output passed the cap; the bytes beyond it were not kept
     };
 
+    /** The most memory a child may write to (its data, heap and private writable mappings; on
+        Linux). Far beyond what examining a real plug-in takes (loading its library and making
+        one instance: tens to a few hundred megabytes, a large instrument's tables included),
+        yet a file made to make the scanner allocate without end, such as a moduleinfo.json of
+        gigabytes, ends it at once instead of taking the machine's memory for up to the time
+        limit. The child then dies as one whose plug-in crashed. Address space is not limited:
+        many plug-ins reserve far more of it than they use. */
+    static constexpr juce::int64 dataLimitBytes = (juce::int64) 2 << 30;
+
+    /** Whether children run under that limit here: not on macOS, which does not enforce it, nor
+        in a sanitizer's build, whose shadow memory alone is beyond it. */
+    static bool limitsData() noexcept;
+
     ScannerChildProcess() = default;
 
     /** Kills the child if it still runs, reaps it and closes the pipe. */

@@ -665,6 +665,29 @@ TEST_F (PluginBrowser, ScanShowsTheLastFileAndTheTypesSoFarAndClosingCancelsIt)
     EXPECT_EQ (findAlert ("Scan Complete"), nullptr);
 }
 
+TEST_F (PluginBrowser, ClosingDuringAScanOfAFolderLinkedIntoItselfReturns)
+{
+    // Two links back to their own folder made the enumeration endless, and closing the window
+    // waited for it for ever. The hanging plug-in keeps the scan running until the window goes.
+    consentMarker().getParentDirectory().createDirectory();
+    consentMarker().create();
+    copyBundle ("KorvaneTestInstrument", pluginFolder);
+    copyBundle ("KorvaneTestHangOnLoad", pluginFolder);
+    ASSERT_TRUE (juce::File::createSymbolicLink (pluginFolder.getChildFile ("loopA"), ".", true));
+    ASSERT_TRUE (juce::File::createSymbolicLink (pluginFolder.getChildFile ("loopB"), ".", true));
+    openBrowser();
+
+    content->scanButton.triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return content->isScanning(); }));
+
+    window.reset();
+    content = nullptr;
+
+    const auto report = LibraryTest::readScanReport (database->scanLogFile);
+    ASSERT_EQ (report.head.size(), 4u);
+    EXPECT_EQ (report.head[3], "(scan cancelled)");
+}
+
 struct CompletionCase
 {
     const char* name;

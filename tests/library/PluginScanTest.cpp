@@ -584,4 +584,86 @@ TEST_F (PluginScan, ScanThreadPublishesProgressAndFinishes)
     EXPECT_EQ (setup.database->knownList.getNumTypes(), 4);
     EXPECT_EQ (readScanReport (setup.database->scanLogFile).head.size(), 3u) << "completed, not cancelled";
 }
+/** A folder that links back into itself, made inside the plug-in folder. */
+struct LinkedFolderCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links; // link inside the plug-in folder, its target as written
+                                                            // ("@ROOT@": the plug-in folder's full path)
+};
+
+class FolderLinkedIntoItself : public PluginScan, public ::testing::WithParamInterface<LinkedFolderCase>
+{
+};
+
+TEST_P (FolderLinkedIntoItself, IsSearchedOnceAndEachBundleExaminedOnce)
+{
+    copyBundle ("KorvaneTestInstrument", pluginFolder);
+    copyBundle ("KorvaneTestEffect", pluginFolder.getChildFile ("Effects"));
+
+    for (auto& [link, target] : GetParam().links)
+    {
+        const auto linkFile = pluginFolder.getChildFile (link);
+        linkFile.getParentDirectory().createDirectory();
+        const auto written = juce::String (target).replace ("@ROOT@", pluginFolder.getFullPathName());
+        ASSERT_TRUE (juce::File::createSymbolicLink (linkFile, written, true)) << link;
+    }
+
+    auto setup = setupWith (TestPaths::scanner());
+    setup.database->scan ({});
+
+    EXPECT_EQ (setup.database->lastScanStats.enumerated, 2);
+    EXPECT_EQ (setup.database->lastScanStats.succeeded, 2);
+    EXPECT_EQ (namesIn (setup.database->knownList), juce::StringArray ("KorvaneTestEffect", "KorvaneTestInstrument"));
+    EXPECT_EQ (readScanReport (setup.database->scanLogFile).head.size(), 3u) << "completed";
+}
+
+const LinkedFolderCase kLinkedFolderCases[] = {
+    {"TwoLinksToTheirOwnFolder", {{"Effects/loopA", "."}, {"Effects/loopB", "."}}},
+    {"LinkBackToThePluginFolder", {{"vst3", "@ROOT@"}}},
+    {"LinkToTheParentFolder", {{"Effects/up", ".."}}},
+    {"LinksToTheSameFolderAndToABundle",
+     {{"again", "Effects"}, {"Effects/KorvaneTestInstrument.vst3", "../KorvaneTestInstrument.vst3"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P (Links, FolderLinkedIntoItself, ::testing::ValuesIn (kLinkedFolderCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (PluginScan, ExitRequestedWhileItEnumeratesStopsTheScanThere)
+{
+    makeItems (3);
+    ASSERT_TRUE (juce::File::createSymbolicLink (pluginFolder.getChildFile ("loopA"), ".", true));
+    ASSERT_TRUE (juce::File::createSymbolicLink (pluginFolder.getChildFile ("loopB"), ".", true));
+    const auto started = workFolder.getChildFile ("started");
+    const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
+                                      "touch \"" + started.getFullPathName() + "\"\necho '<PLUGINS/>'");
+    auto setup = setupWith (scanner);
+
+    // The owner asks the scan's thread to exit before the enumeration has found anything.
+    struct ThreadAskedToExit : juce::Thread
+    {
+        explicit ThreadAskedToExit (PluginDatabase& databaseToScan)
+            : juce::Thread ("ScanThread")
+            , database (databaseToScan)
+        {
+        }
+
+        void run() override
+        {
+            signalThreadShouldExit();
+            database.scan ({});
+        }
+
+        PluginDatabase& database;
+    } thread (*setup.database);
+
+    ASSERT_TRUE (thread.startThread());
+    EXPECT_TRUE (thread.waitForThreadToExit (-1));
+
+    EXPECT_EQ (setup.database->lastScanStats.enumerated, 0);
+    EXPECT_FALSE (started.exists()) << "no child after the exit request";
+    const auto report = readScanReport (setup.database->scanLogFile);
+    ASSERT_EQ (report.head.size(), 4u);
+    EXPECT_EQ (report.head[3], "(scan cancelled)");
+}
 } // namespace

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace LibraryTest;
 
@@ -423,6 +425,45 @@ struct UnrunnableCase
     const char* firstLine; // of the file named as the scanner program
     bool executable;
 };
+
+TEST_F (SubprocessScannerTest, ChildPastTheMemoryLimitEndsAtOnceAsACrash)
+{
+    if (!ScannerChildProcess::limitsData())
+        GTEST_SKIP() << "children run without a memory limit in this build";
+
+    // JUCE reads a bundle's module information whole before it parses it: a file of gigabytes
+    // made the child allocate them. A sparse file costs no disk; past the limit the allocation
+    // fails at once, where without it the child would read it all.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto moduleInfo = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (moduleInfo.getParentDirectory().createDirectory());
+    const auto size = ScannerChildProcess::dataLimitBytes + ((juce::int64) 512 << 20);
+    ASSERT_TRUE (moduleInfo.create());
+    ASSERT_EQ (::truncate (moduleInfo.getFullPathName().toRawUTF8(), (off_t) size), 0);
+
+    SubprocessScanner scanner (TestPaths::scanner(), 10000);
+    const auto outcome = examine (scanner, bundle.getFullPathName());
+
+    EXPECT_EQ (outcome.codes, juce::StringArray ("EMPTY"));
+    EXPECT_EQ (outcome.crashedItems, juce::StringArray (bundle.getFullPathName()));
+}
+
+TEST_F (SubprocessScannerTest, ModuleInformationThatIsNoFileGivesNoTypesAtOnce)
+{
+    // JUCE reads a bundle's module information before anything else and would wait for ever on
+    // a FIFO; the limit only keeps a scanner that does from holding the test for long.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto moduleInfo = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (moduleInfo.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (moduleInfo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    SubprocessScanner scanner (TestPaths::scanner(), 10000);
+    const auto outcome = examine (scanner, bundle.getFullPathName());
+
+    EXPECT_EQ (outcome.codes, juce::StringArray ("OK"));
+    EXPECT_EQ (outcome.handedOn, 0);
+    EXPECT_TRUE (outcome.crashedItems.isEmpty());
+}
 
 TEST_F (SubprocessScannerTest, ProgramThatCannotBeRunFailsToStartAndMarksNothing)
 {

@@ -103,7 +103,7 @@ TEST_P (BusyMessageThread, EverySaveFromAHostThreadReturns)
     EXPECT_EQ (0, wrongSaves);
 }
 
-INSTANTIATE_TEST_SUITE_P (StateSaves, BusyMessageThread,
+INSTANTIATE_TEST_SUITE_P (KORVANE_EDITION_SUITE, BusyMessageThread,
                           ::testing::Values (BusyCase{"NothingHosted", false, false},
                                              BusyCase{"PluginHosted", true, false},
                                              BusyCase{"NothingHostedWindowOpen", false, true},

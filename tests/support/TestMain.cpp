@@ -1,3 +1,4 @@
+#include "library/PluginLoadCheck.h"
 #include "support/ScopedScanFolders.h"
 #include "support/TemporaryHome.h"
 #include "support/TestDisplay.h"
@@ -13,6 +14,9 @@ int main (int argc, char** argv)
     // The machine's plug-in folders hold whatever its owner installed: no scan a test starts,
     // the window's included, may find those plug-ins.
     const ScopedScanFolders scanFolders (juce::FileSearchPath (TestPaths::userPluginFolder().getFullPathName()));
+
+    // A test program is no plug-in bundle: loads that examine a plug-in first run the built scanner.
+    PluginLoadCheck::replaceScannerProgram (TestPaths::scanner());
 
     testing::InitGoogleTest (&argc, argv);
     prepareTestDisplay();

@@ -1,5 +1,10 @@
 #include "HostedWindowTestSupport.h"
 
+#include "library/PluginBinaryFile.h"
+
+#include <functional>
+#include <sys/stat.h>
+
 namespace
 {
 using BrowserTest::alertMessage;
@@ -408,4 +413,46 @@ TEST_F (PluginLoading, NewPluginLeavesNothingToUndo)
 
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ (values[i].normalisedValue, after[i].normalisedValue) << i;
+}
+
+TEST_F (PluginLoading, LibraryDamagedSinceTheScanIsRefusedWithTheLoadFailure)
+{
+    // Chosen in the browser after an interrupted install cut its library short, and again after
+    // something left a FIFO in its place: loaded, the first kills this process in the loader, the
+    // second blocks it for ever.
+    openWindow();
+    addToLibrary (instrument);
+    const auto damaged = describeCopy ("KorvaneTestInstrument", "Damaged");
+    addToLibrary (damaged);
+    const auto binary = PluginBinaryFile::binaryOf (juce::File (damaged.fileOrIdentifier));
+
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (binary.loadFileAsData (whole));
+
+    const std::function<void()> damages[] = {
+        [&] { ASSERT_TRUE (binary.replaceWithData (whole.getData(), 4096)); },
+        [&]
+        {
+            ASSERT_TRUE (binary.deleteFile());
+            ASSERT_EQ (::mkfifo (binary.getFullPathName().toRawUTF8(), 0644), 0);
+        },
+    };
+
+    for (const auto& damage : damages)
+    {
+        loadInstrument();
+        damage();
+        chooseInBrowser (damaged);
+
+        auto* alert = waitForAlert ("Plugin Load Failed");
+        ASSERT_NE (alert, nullptr);
+        const auto message = alertMessage (*alert);
+        EXPECT_TRUE (message.endsWith (binary.getFullPathName())) << message;
+        EXPECT_EQ ("Error: " + message, status());
+        pressAlertButton (*alert, "OK");
+
+        EXPECT_EQ (nullptr, processor.pluginHost.instance);
+        EXPECT_EQ (nullptr, access().hostedEditor());
+        EXPECT_FALSE (processor.hasLoadedDescription());
+    }
 }

@@ -1,4 +1,5 @@
 #include "HostedWindowTestSupport.h"
+#include "library/PluginBinaryFile.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
@@ -282,6 +283,33 @@ TEST_F (MainWindowPresetTest, UnknownPluginLeavesTheWindowAsItWas)
     EXPECT_EQ (status, access().statusLabel().getText());
     EXPECT_TRUE (access().presetName().isEmpty());
     EXPECT_NE (nullptr, access().hostedEditor());
+}
+
+TEST_F (MainWindowPresetTest, PresetOfALibraryCutShortIsRefusedWithTheLoadFailure)
+{
+    // An interrupted install left the library of the preset's plug-in cut short: loaded, it would
+    // kill this process in the loader.
+    openWithInstrument();
+    const auto folder = PresetStoreFixture::home().getChildFile ("Damaged");
+    auto damaged = instrument();
+    const auto bundle = folder.getChildFile (juce::File (damaged.fileOrIdentifier).getFileName());
+    ASSERT_TRUE (juce::File (damaged.fileOrIdentifier).copyDirectoryTo (bundle));
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (binary.loadFileAsData (whole));
+    ASSERT_TRUE (binary.replaceWithData (whole.getData(), 4096));
+    damaged.fileOrIdentifier = bundle.getFullPathName();
+    access().pluginDatabase().knownList.addType (damaged);
+
+    access().loadPreset (presetFor (damaged.fileOrIdentifier));
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
+    EXPECT_TRUE (Panels::messageOf (*alert).endsWith (binary.getFullPathName())) << Panels::messageOf (*alert);
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+    folder.deleteRecursively();
 }
 
 TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
