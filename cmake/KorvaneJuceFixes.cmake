@@ -64,24 +64,37 @@ function(korvane_juce_write_copy path text)
 endfunction()
 
 # Compiles a copy of a module's compiled file in place of the original; the copy includes the
-# corrected copy of the module's file at relative_path instead of the original.
+# corrected copy of the module's file at relative_path instead of the original. Called again for
+# the same module, it corrects the copy made so far, so that a module may have several corrected
+# files.
 function(korvane_juce_compile_corrected module_cpp relative_path what)
     get_filename_component(module_dir "${module_cpp}" DIRECTORY)
     get_filename_component(module_name "${module_cpp}" NAME)
     get_filename_component(corrected_name "${relative_path}" NAME)
 
-    korvane_juce_read_source("${module_cpp}" module_source)
+    get_property(corrected_before GLOBAL PROPERTY "korvane_juce_corrected_${module_name}" SET)
+
+    if(corrected_before)
+        get_property(module_source GLOBAL PROPERTY "korvane_juce_corrected_${module_name}")
+    else()
+        korvane_juce_read_source("${module_cpp}" module_source)
+    endif()
+
     korvane_juce_replace_once(module_source
         "#include \"${module_dir}/${relative_path}\""
         "#include \"${korvane_juce_fixes_dir}/${corrected_name}\""
         "${what}")
+    set_property(GLOBAL PROPERTY "korvane_juce_corrected_${module_name}" "${module_source}")
     korvane_juce_write_copy("${korvane_juce_fixes_dir}/${module_name}" "${module_source}")
 
     get_target_property(sources korvane_juce SOURCES)
     list(FIND sources "${module_cpp}" index)
-    list(REMOVE_AT sources ${index})
-    list(INSERT sources ${index} "${korvane_juce_fixes_dir}/${module_name}")
-    set_property(TARGET korvane_juce PROPERTY SOURCES ${sources})
+
+    if(NOT index EQUAL -1)
+        list(REMOVE_AT sources ${index})
+        list(INSERT sources ${index} "${korvane_juce_fixes_dir}/${module_name}")
+        set_property(TARGET korvane_juce PROPERTY SOURCES ${sources})
+    endif()
 endfunction()
 
 #===================================================================================================
@@ -128,9 +141,112 @@ korvane_juce_replace_once(xml_source
 ]==]
     "the text reader's comment skipping")
 
+# An attribute value grows by one character for each character reference in it, and JUCE's string
+# grows to exactly the size it needs at each step, copying all it holds: a value of n references
+# took time in the square of n (a path or name in Cyrillic or Japanese, which JUCE's writer stores
+# as references, is nothing but references). No character is longer in the string than its
+# text in the document, so the copy gives the value room for its whole text before reading it.
+
+korvane_juce_replace_once(xml_source
+[==[
+void XmlDocument::readQuotedString (String& result)
+{
+    auto quote = readNextChar();
+]==]
+[==[
+void XmlDocument::readQuotedString (String& result)
+{
+    auto quote = readNextChar();
+
+    {
+        auto closing = input;
+
+        while (! closing.isEmpty() && *closing != quote)
+            ++closing;
+
+        result.preallocateBytes (result.getNumBytesAsUTF8()
+                                   + (size_t) getAddressDifference (closing.getAddress(), input.getAddress()));
+    }
+]==]
+    "the attribute value reader")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp" "the XML parser's include")
+
+#===================================================================================================
+# The list of known plug-ins, on every platform. Reading a saved list added its entries one at a
+# time, and each addition compared the entry with every one before it and moved them all to put
+# it in front: time in the square of the entries (a library of ten thousand took three seconds on
+# the message thread at every opening of the editor). The copy builds the same list, in the same
+# order and with the same entry kept for duplicates (the first one's place, the last one's
+# content), in one pass, and tells its listeners once.
+
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/scanning/juce_KnownPluginList.cpp" known_list_source)
+
+korvane_juce_replace_once(known_list_source
+[==[
+    if (xml.hasTagName ("KNOWNPLUGINS"))
+    {
+        for (auto* e : xml.getChildIterator())
+        {
+            PluginDescription info;
+
+            if (e->hasTagName ("BLACKLISTED"))
+                blacklist.add (e->getStringAttribute ("id"));
+            else if (info.loadFromXml (*e))
+                addType (info);
+        }
+    }
+]==]
+[==[
+    if (xml.hasTagName ("KNOWNPLUGINS"))
+    {
+        Array<PluginDescription> read;
+        std::unordered_map<String, int> firstOfKey;
+
+        for (auto* e : xml.getChildIterator())
+        {
+            PluginDescription info;
+
+            if (e->hasTagName ("BLACKLISTED"))
+            {
+                blacklist.add (e->getStringAttribute ("id"));
+            }
+            else if (info.loadFromXml (*e))
+            {
+                // What isDuplicateOf compares.
+                const auto key = info.fileOrIdentifier + "|" + String (info.deprecatedUid) + "|"
+                               + String (info.uniqueId);
+                const auto [found, isNew] = firstOfKey.emplace (key, read.size());
+
+                if (isNew)
+                    read.add (std::move (info));
+                else
+                    read.getReference (found->second) = std::move (info);
+            }
+        }
+
+        if (! read.isEmpty())
+        {
+            // addType put each new entry in front.
+            std::reverse (read.begin(), read.end());
+
+            {
+                ScopedLock lock (typesArrayLock);
+                types.swapWith (read);
+            }
+
+            sendChangeMessage();
+        }
+    }
+]==]
+    "the known plug-in list's reader")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_KnownPluginList.cpp" "${known_list_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "scanning/juce_KnownPluginList.cpp"
+    "the known plug-in list's include")
 
 #===================================================================================================
 # The VST3 plug-in wrapper, on every platform. It appends a trailer of its own behind the state

@@ -71,8 +71,8 @@ inline std::string elementsWithNewNames (int count)
     return text;
 }
 
-/** One long attribute value followed by many references: JUCE copies the value read so far
-    for each one. */
+/** One long attribute value followed by many references: JUCE as released copied the value
+    read so far for each one (corrected in this build, so no longer a hostile part). */
 inline std::string referencesInALongValue (int valueBytes = 200000, int references = 20000)
 {
     return "<x v=\"" + std::string ((size_t) valueBytes, 'x') + repeated ("&amp;", references) + "\"/>";
@@ -103,7 +103,6 @@ inline std::vector<Part> parts (const std::string& root, const std::string& entr
         {"Attributes200000OnOneElement", {}, elementWithAttributes (200000)},
         {"Elements500000", {}, entryListOpen + repeated (entry, 500000) + entryListClose},
         {"NewNames60000", {}, elementsWithNewNames (60000)},
-        {"ReferencesInALongValue", {}, referencesInALongValue()},
     };
 }
 

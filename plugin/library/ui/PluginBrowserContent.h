@@ -86,6 +86,11 @@ public:
 private:
     void finishScan();
 
+    /** Tells the user that the library's folder cannot be created. */
+    void showFolderUnavailable();
+
+    bool stateFileWritable = true; // false while an unreadable "browser_state.xml" could not be moved aside
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowserContent)
 };
 
