@@ -141,32 +141,110 @@ korvane_juce_replace_once(xml_source
 ]==]
     "the text reader's comment skipping")
 
-# An attribute value grows by one character for each character reference in it, and JUCE's string
-# grows to exactly the size it needs at each step, copying all it holds: a value of n references
-# took time in the square of n (a path or name in Cyrillic or Japanese, which JUCE's writer stores
-# as references, is nothing but references). No character is longer in the string than its
-# text in the document, so the copy gives the value room for its whole text before reading it.
+# An attribute value grew by one character for each character reference in it, and each step of
+# JUCE's string looks for the end of all it holds (and copies it when it needs more room): a value
+# of n references took time in the square of n (a path or name in Cyrillic or Japanese, which
+# JUCE's writer stores as references, is nothing but references; a million of them took 20
+# seconds). The copy collects the value's bytes in a stream given room for the value's whole text
+# (no character is longer than its text in the document) and makes the string once, as JUCE
+# already does for text between tags.
 
 korvane_juce_replace_once(xml_source
 [==[
 void XmlDocument::readQuotedString (String& result)
 {
     auto quote = readNextChar();
+
+    while (! outOfData)
+    {
+        auto c = readNextChar();
+
+        if (c == quote)
+            break;
+
+        --input;
+
+        if (c == '&')
+        {
+            readEntity (result);
+        }
+        else
+        {
+            auto start = input;
+
+            for (;;)
+            {
+                auto character = *input;
+
+                if (character == quote)
+                {
+                    result.appendCharPointer (start, input);
+                    ++input;
+                    return;
+                }
+
+                if (character == '&')
+                {
+                    result.appendCharPointer (start, input);
+                    break;
+                }
 ]==]
 [==[
 void XmlDocument::readQuotedString (String& result)
 {
     auto quote = readNextChar();
 
+    auto closing = input;
+
+    while (! closing.isEmpty() && *closing != quote)
+        ++closing;
+
+    const auto textBytes = (size_t) getAddressDifference (closing.getAddress(), input.getAddress());
+    MemoryOutputStream value (result.getNumBytesAsUTF8() + textBytes + 1);
+    value << result;
+
+    const auto appendRun = [&value] (CharPointer_UTF8 runStart, CharPointer_UTF8 runEnd)
     {
-        auto closing = input;
+        value.write (runStart.getAddress(), (size_t) getAddressDifference (runEnd.getAddress(), runStart.getAddress()));
+    };
 
-        while (! closing.isEmpty() && *closing != quote)
-            ++closing;
+    const ScopeGuard makeResult { [&] { result = value.toUTF8(); } };
 
-        result.preallocateBytes (result.getNumBytesAsUTF8()
-                                   + (size_t) getAddressDifference (closing.getAddress(), input.getAddress()));
-    }
+    while (! outOfData)
+    {
+        auto c = readNextChar();
+
+        if (c == quote)
+            break;
+
+        --input;
+
+        if (c == '&')
+        {
+            String entity;
+            readEntity (entity);
+            value << entity;
+        }
+        else
+        {
+            auto start = input;
+
+            for (;;)
+            {
+                auto character = *input;
+
+                if (character == quote)
+                {
+                    appendRun (start, input);
+                    ++input;
+                    return;
+                }
+
+                if (character == '&')
+                {
+                    appendRun (start, input);
+                    break;
+                }
 ]==]
     "the attribute value reader")
 

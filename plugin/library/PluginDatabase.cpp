@@ -152,12 +152,14 @@ void PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::
 
     file.getParentDirectory().createDirectory();
 
-    juce::String text;
+    // A stream: appending to a string looks for its end each time, which adds up to the square
+    // of the list's length.
+    juce::MemoryOutputStream text;
 
     for (auto& key : keys)
         text << key << "\n";
 
-    file.replaceWithText (text, false, false, "\r\n");
+    file.replaceWithText (text.toUTF8(), false, false, "\r\n");
 }
 
 void PluginDatabase::loadDisabled()
@@ -270,7 +272,7 @@ void PluginDatabase::saveCrashedFiles()
 
     crashedFile.getParentDirectory().createDirectory();
 
-    juce::String text;
+    juce::MemoryOutputStream text;
 
     for (auto entry = crashed.begin(); entry != crashed.end();)
     {
@@ -285,7 +287,7 @@ void PluginDatabase::saveCrashedFiles()
         }
     }
 
-    crashedFile.replaceWithText (text, false, false, "\r\n");
+    crashedFile.replaceWithText (text.toUTF8(), false, false, "\r\n");
 }
 
 void PluginDatabase::applyAutoDisableRules()

@@ -63,22 +63,26 @@ TEST_P (LibraryRoundTrip, WhatASaveWritesLoadsWhole)
     const juce::String script = juce::CharPointer_UTF8 (shape.script);
     const auto folder = "/home/user/.vst3/" + script + "/Plug-ins " + script + "/";
 
+    // Built as a saved list is read back, in one pass: adding tens of thousands of types one by
+    // one costs JUCE's list the square of their number.
     PluginDatabase written (formatManager);
     std::set<juce::String> keys;
+    juce::XmlElement list ("KNOWNPLUGINS");
 
-    for (int bundle = 0; bundle < shape.bundles; ++bundle)
+    for (int bundle = shape.bundles; --bundle >= 0;)
     {
-        for (int type = 0; type < shape.typesPerBundle; ++type)
+        for (int type = shape.typesPerBundle; --type >= 0;)
         {
             auto description = makeDescription (script + " Synth " + juce::String (type),
                                                 folder + script + " " + juce::String (bundle) + ".vst3", type % 2 == 0,
                                                 "Instrument|Synth", script + " Audio");
             description.uniqueId = type + 1;
-            written.knownList.addType (description);
+            list.prependChildElement (description.createXml().release());
             keys.insert (pluginKey (description));
         }
     }
 
+    written.knownList.recreateFromXml (list);
     const auto total = shape.bundles * shape.typesPerBundle;
     ASSERT_EQ (total, written.knownList.getNumTypes());
     written.disabled = keys;
