@@ -30,7 +30,7 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",  "KorvaneTestEffect"
                                    "KorvaneTestThrowing",    "KorvaneTestTwoClasses",  "KorvaneTestNonFinite",
                                    "KorvaneTestMono",        "KorvaneTestCrashOnLoad", "KorvaneTestHangOnLoad",
                                    "KorvaneTestChatty",      "KorvaneTestPrintsNul",   "KorvaneTestFloods",
-                                   "KorvaneTestForksHelper", "KorvaneTestLatency"};
+                                   "KorvaneTestForksHelper", "KorvaneTestLatency",     "KorvaneTestShell"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
