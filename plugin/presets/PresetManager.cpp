@@ -63,6 +63,22 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
+/** Copies a file found in a legacy or factory folder: only a regular file is read (FileBytes),
+    and no more of it than a preset may hold; anything else is skipped. */
+bool copyReadableFile (const juce::File& source, const juce::File& target)
+{
+    const auto read = FileBytes::read (source, kPresetLimits.maxBytes);
+
+    if (!read.wasRead())
+        return false;
+
+    // JUCE deletes the target when it is given no bytes to write.
+    if (read.bytes.isEmpty())
+        return target.deleteFile() && target.create().wasOk();
+
+    return target.replaceWithData (read.bytes.getData(), read.bytes.getSize());
+}
+
 /** Copies a legacy folder with everything in it, replacing files of the same names.
 
     The tree is listed before anything is written, and links inside it, to files or folders,
@@ -98,7 +114,7 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
         else
         {
             target.getParentDirectory().createDirectory();
-            entry.copyFileTo (target);
+            copyReadableFile (entry, target);
         }
     }
 }
@@ -474,7 +490,7 @@ void PresetManager::migrateLegacyPresets (const juce::File& productFolder)
             if (child.isDirectory())
                 copyFolderContents (child, destination);
             else if (name.endsWithIgnoreCase (".xml"))
-                child.copyFileTo (destination);
+                copyReadableFile (child, destination);
         }
     }
 
@@ -507,7 +523,7 @@ void PresetManager::installFactoryPresets()
             const auto target = childNamed (destination, preset.getFileName());
 
             if (target != juce::File())
-                preset.copyFileTo (target);
+                copyReadableFile (preset, target);
         }
     }
 

@@ -68,3 +68,23 @@ TEST_P (PresetNotAFile, FavoritesAreEmptyAndKeptAsideFromTheNextWrite)
 INSTANTIATE_TEST_SUITE_P (PresetStore, PresetNotAFile,
                           ::testing::Values (NotAFileCase{"Fifo", true}, NotAFileCase{"LinkToDevZero", false}),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_P (PresetNotAFile, LegacyAndFactoryCopiesSkipItAndCopyTheRest)
+{
+    const auto legacyFifo = productFolder().getChildFile ("Dev").getChildFile ("Odd.xml");
+    const auto legacyLooseFifo = productFolder().getChildFile ("Loose.xml");
+    const auto factoryFifo = factoryFolder().getChildFile ("Maker").getChildFile ("Odd.xml");
+    makeAt (legacyFifo, GetParam().fifo);
+    makeAt (legacyLooseFifo, GetParam().fifo);
+    makeAt (factoryFifo, GetParam().fifo);
+    writePresetNamed (productFolder().getChildFile ("Dev").getChildFile ("Real.xml"), "Real");
+    writePresetNamed (factoryFolder().getChildFile ("Maker").getChildFile ("Made.xml"), "Made");
+
+    std::unique_ptr<PresetManager> store;
+    EXPECT_TRUE (returnsWithoutAWriter ({legacyFifo, legacyLooseFifo, factoryFifo}, [&] { store = makeStore(); }));
+    ASSERT_NE (nullptr, store);
+
+    EXPECT_EQ (juce::StringArray ("Real"), store->getPresetsInCategory ("Dev"));
+    EXPECT_EQ (juce::StringArray ("Made"), store->getPresetsInCategory ("Maker"));
+    EXPECT_FALSE (presetsRoot().getChildFile ("Loose.xml").exists());
+}
