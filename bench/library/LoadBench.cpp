@@ -47,8 +47,11 @@ void writeLibrary (juce::AudioPluginFormatManager& formats, int entries)
     root.writeTo (database.knownPluginsFile);
 }
 
-std::unique_ptr<juce::XmlElement> libraryElement (juce::AudioPluginFormatManager& formats)
+/** A library of this many entries as its file parses. */
+std::unique_ptr<juce::XmlElement> parsedLibrary (int entries)
 {
+    juce::AudioPluginFormatManager formats;
+    writeLibrary (formats, entries);
     PluginDatabase database (formats);
     return juce::parseXML (database.knownPluginsFile);
 }
@@ -72,9 +75,7 @@ void loadLibrary (benchmark::State& state)
 /** Building the list from the parsed document, in one pass. */
 void buildListInOnePass (benchmark::State& state)
 {
-    juce::AudioPluginFormatManager formats;
-    writeLibrary (formats, (int) state.range (0));
-    const auto xml = libraryElement (formats);
+    const auto xml = parsedLibrary ((int) state.range (0));
 
     for (auto _ : state)
     {
@@ -87,9 +88,7 @@ void buildListInOnePass (benchmark::State& state)
 /** Building the list as JUCE as released did: one addType per entry. */
 void buildListOneByOne (benchmark::State& state)
 {
-    juce::AudioPluginFormatManager formats;
-    writeLibrary (formats, (int) state.range (0));
-    const auto xml = libraryElement (formats);
+    const auto xml = parsedLibrary ((int) state.range (0));
 
     for (auto _ : state)
     {

@@ -127,16 +127,22 @@ void PluginDatabase::setDisabled (const juce::PluginDescription& description, bo
     userTouched.insert (key);
 }
 
-void PluginDatabase::readKeyList (const juce::File& file, std::set<juce::String>& keys)
+juce::StringArray PluginDatabase::readListLines (const juce::File& file)
 {
-    keys.clear();
     juce::StringArray lines;
 
     if (Utf8Text::readLines (file, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
                              LibraryLimits::maxLineBytes, lines) == FileBytes::Status::unreadable)
         keepUnreadableFile (file);
 
-    for (auto& line : lines)
+    return lines;
+}
+
+void PluginDatabase::readKeyList (const juce::File& file, std::set<juce::String>& keys)
+{
+    keys.clear();
+
+    for (auto& line : readListLines (file))
     {
         const auto key = line.trim();
 
@@ -169,13 +175,8 @@ void PluginDatabase::loadDisabled()
 
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
-    juce::StringArray lines;
 
-    if (Utf8Text::readLines (crashedFile, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
-                             LibraryLimits::maxLineBytes, lines) == FileBytes::Status::unreadable)
-        keepUnreadableFile (crashedFile);
-
-    for (auto& line : lines)
+    for (auto& line : readListLines (crashedFile))
     {
         const auto tab = line.indexOfChar ('\t');
 

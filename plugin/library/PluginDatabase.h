@@ -101,6 +101,7 @@ public:
 private:
     void keepUnreadableFile (const juce::File& file);
     bool mayReplace (const juce::File& file) const;
+    juce::StringArray readListLines (const juce::File& file);
     void readKeyList (const juce::File& file, std::set<juce::String>& keys);
     void writeKeyList (const juce::File& file, const std::set<juce::String>& keys);
 
