@@ -1,6 +1,6 @@
 // The browser and the files around it: a library folder that cannot be created is said so
 // instead of asking for consent again and again, and a "browser_state.xml" that is not a
-// regular file is unreadable, never waited on, and kept aside from the next switch's write.
+// regular file is unreadable, never waited on, and kept aside by the next switch's write.
 
 #include "BrowserTestSupport.h"
 
@@ -81,13 +81,13 @@ TEST_P (NotAStateFile, IsUnreadableAndKeptAsideFromTheNextWrite)
     EXPECT_TRUE (content->vst3Toggle.getToggleState());
 
     const auto kept = UnreadableFile::asideNameFor (file);
-    EXPECT_EQ (!GetParam().fifo, kept.isSymbolicLink());
-    EXPECT_TRUE (kept.exists());
+    EXPECT_FALSE (kept.exists()) << "opening writes nothing";
 
     content->auToggle.triggerClick();
     deliverPostedMessages();
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (kept.exists());
+    EXPECT_EQ (!GetParam().fifo, kept.isSymbolicLink());
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, NotAStateFile,

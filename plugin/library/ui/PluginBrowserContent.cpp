@@ -237,10 +237,8 @@ void PluginBrowserContent::loadFilterState()
         }
     }
 
-    // The next switch would write over a file this browser could not read: keep it aside. When
-    // it cannot be moved, the browser leaves it as it is.
-    if (!read && status != FileBytes::Status::missing)
-        stateFileWritable = UnreadableFile::keepAside (file) != juce::File();
+    // Opening writes nothing; the next switch keeps such a file aside before it writes.
+    stateFileUnreadable = !read && status != FileBytes::Status::missing;
 
     // With every format off the list could never show anything.
     if (!vst3Toggle.getToggleState() && !auToggle.getToggleState() && !clapToggle.getToggleState())
@@ -261,10 +259,18 @@ void PluginBrowserContent::saveFilterState()
     state.setAttribute ("sortCol", header.sortCol == 1 ? 1 : 0);
     state.setAttribute ("sortRev", header.sortRev ? 1 : 0);
 
-    if (!stateFileWritable)
-        return;
-
     const auto file = getBrowserStateFile();
+
+    // A file this browser could not read is kept, never written over; when it cannot be moved
+    // aside, the browser leaves it as it is.
+    if (stateFileUnreadable)
+    {
+        if (UnreadableFile::keepAside (file) == juce::File())
+            return;
+
+        stateFileUnreadable = false;
+    }
+
     file.getParentDirectory().createDirectory();
     state.writeTo (file);
 }

@@ -89,7 +89,7 @@ private:
     /** Tells the user that the library's folder cannot be created. */
     void showFolderUnavailable();
 
-    bool stateFileWritable = true; // false while an unreadable "browser_state.xml" could not be moved aside
+    bool stateFileUnreadable = false; // "browser_state.xml" was there but could not be read
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowserContent)
 };
