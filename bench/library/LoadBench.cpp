@@ -125,7 +125,7 @@ int main (int argc, char** argv)
             std::printf ("load of 10,000 entries: %.1f ms (target < 250 ms)\n", at ("loadLibrary/10000"));
             std::printf ("list of 10,000 / 20,000 entries in one pass: %.1f / %.1f ms; one by one: %.1f / %.1f ms\n",
                          at ("buildListInOnePass/10000"), at ("buildListInOnePass/20000"),
-                         at ("buildListOneByOne/10000/iterations:2"), at ("buildListOneByOne/20000/iterations:2"));
+                         at ("buildListOneByOne/10000"), at ("buildListOneByOne/20000"));
         });
 
     benchmark::RunSpecifiedBenchmarks (&reporter);
