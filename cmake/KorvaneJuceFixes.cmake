@@ -321,6 +321,27 @@ korvane_juce_replace_once(known_list_source
 ]==]
     "the known plug-in list's reader")
 
+# A scan adds its entries one at a time, and each addition compared the new entry's file path,
+# character by character, with that of every entry before it: a shell's thousands of types share
+# one path, so a scan of three shells of 4,000 types spent some 40 seconds there. The copy compares
+# the type identifiers first, which tells nearly all entries apart at once; what counts as a
+# duplicate is unchanged.
+
+korvane_juce_replace_once(known_list_source
+[==[
+        for (auto& desc : types)
+        {
+            if (desc.isDuplicateOf (type))
+            {
+]==]
+[==[
+        for (auto& desc : types)
+        {
+            if (desc.uniqueId == type.uniqueId && desc.deprecatedUid == type.deprecatedUid && desc.isDuplicateOf (type))
+            {
+]==]
+    "the known plug-in list's duplicate test")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_KnownPluginList.cpp" "${known_list_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "scanning/juce_KnownPluginList.cpp"
