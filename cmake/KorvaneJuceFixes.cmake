@@ -256,9 +256,9 @@ korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.
 # The list of known plug-ins, on every platform. Reading a saved list added its entries one at a
 # time, and each addition compared the entry with every one before it and moved them all to put
 # it in front: time in the square of the entries (a library of ten thousand took three seconds on
-# the message thread at every opening of the editor). The copy builds the same list, in the same
-# order and with the same entry kept for duplicates (the first one's place, the last one's
-# content), in one pass, and tells its listeners once.
+# the message thread at every opening of the editor). The copy builds the same list, with the same
+# entry kept for duplicates (the first one's place, the last one's content), in one pass, and tells
+# its listeners once.
 
 korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/scanning/juce_KnownPluginList.cpp" known_list_source)
 
@@ -307,9 +307,6 @@ korvane_juce_replace_once(known_list_source
 
         if (! read.isEmpty())
         {
-            // addType put each new entry in front.
-            std::reverse (read.begin(), read.end());
-
             {
                 ScopedLock lock (typesArrayLock);
                 types.swapWith (read);
@@ -322,10 +319,12 @@ korvane_juce_replace_once(known_list_source
     "the known plug-in list's reader")
 
 # A scan adds its entries one at a time, and each addition compared the new entry's file path,
-# character by character, with that of every entry before it: a shell's thousands of types share
-# one path, so a scan of three shells of 4,000 types spent some 40 seconds there. The copy compares
-# the type identifiers first, which tells nearly all entries apart at once; what counts as a
-# duplicate is unchanged.
+# character by character, with that of every entry before it (a shell's thousands of types share
+# one path: a scan of three shells of 4,000 types spent some 40 seconds there), then moved every
+# entry to put the new one in front (a library of 100,000 types: minutes). The copy compares the
+# type identifiers first, which tells nearly all entries apart at once, and puts a new entry at the
+# end; what counts as a duplicate is unchanged. Nothing relies on the list's order: whoever shows
+# it sorts it, and the list reads back from its file in the order it was saved.
 
 korvane_juce_replace_once(known_list_source
 [==[
@@ -341,6 +340,15 @@ korvane_juce_replace_once(known_list_source
             {
 ]==]
     "the known plug-in list's duplicate test")
+
+korvane_juce_replace_once(known_list_source
+[==[
+        types.insert (0, type);
+]==]
+[==[
+        types.add (type);
+]==]
+    "the known plug-in list's addition")
 
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_KnownPluginList.cpp" "${known_list_source}")
 

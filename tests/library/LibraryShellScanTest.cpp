@@ -63,3 +63,26 @@ TEST_F (ShellScan, AFileDeclaringMoreTypesThanOneFileMayGivesTheMostItMay)
 
     EXPECT_EQ (LibraryLimits::maxTypesPerFile, scanSaveAndLoad (folder, LibraryLimits::maxTypesPerFile));
 }
+
+TEST_F (ShellScan, AScanStopsAddingWhereTheLibraryIsFullAndWhatItSavesReadsBack)
+{
+    // One file more than the library has room for, each declaring the most one file may.
+    const TestPlugins::ScopedEnvironment classes ("KORVANE_TEST_SHELL_CLASSES",
+                                                  juce::String (LibraryLimits::maxTypesPerFile));
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto files = LibraryLimits::maxTypes / LibraryLimits::maxTypesPerFile + 1;
+
+    for (int i = 0; i < files; ++i)
+        copyBundle ("KorvaneTestShell", folder.getChildFile (juce::String (i)));
+
+    EXPECT_EQ (LibraryLimits::maxTypes, scanSaveAndLoad (folder, LibraryLimits::maxTypes));
+
+    int full = 0;
+
+    for (const auto& line : readScanReport (libraryFolder().getChildFile ("scan_log.txt")).body)
+        if (juce::String (line).startsWith ("LIBRARY_FULL\t"))
+            ++full;
+
+    // Files scanned side by side may each have had some of their types left out.
+    EXPECT_GE (full, 1) << "no file whose types did not fit is named in the report";
+}
