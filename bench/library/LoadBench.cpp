@@ -1,7 +1,7 @@
 // Opening the editor reads "known_plugins.xml" on the message thread. The list is built in one
 // pass (the corrected KnownPluginList::recreateFromXml); JUCE as released added the entries one
-// at a time with addType, which compares each with all before it and moves them all: measured
-// here side by side, at 10,000 and 20,000 entries.
+// at a time, comparing each with all before it and moving them all: both measured here, at
+// 10,000 and 20,000 entries.
 //
 // Target: the whole load (read, guard, parse, list) of a 10,000-entry library stays under
 // 250 ms, and building the list takes time linear in the entries.
@@ -85,24 +85,41 @@ void buildListInOnePass (benchmark::State& state)
     }
 }
 
-/** Building the list as JUCE as released did: one addType per entry. */
+/** Building the list as JUCE as released did, one addType per entry: each entry compared with
+    all before it, then all of them moved to put it in front. (This build's addType no longer
+    does either, so the released steps are spelled out here.) */
 void buildListOneByOne (benchmark::State& state)
 {
     const auto xml = parsedLibrary ((int) state.range (0));
 
     for (auto _ : state)
     {
-        juce::KnownPluginList list;
+        juce::Array<juce::PluginDescription> types;
 
         for (auto* element : xml->getChildIterator())
         {
             juce::PluginDescription type;
 
-            if (type.loadFromXml (*element))
-                list.addType (type);
+            if (!type.loadFromXml (*element))
+                continue;
+
+            bool duplicate = false;
+
+            for (auto& existing : types)
+            {
+                if (existing.isDuplicateOf (type))
+                {
+                    existing = type;
+                    duplicate = true;
+                    break;
+                }
+            }
+
+            if (!duplicate)
+                types.insert (0, type);
         }
 
-        benchmark::DoNotOptimize (list.getNumTypes());
+        benchmark::DoNotOptimize (types.size());
     }
 }
 } // namespace
