@@ -65,12 +65,19 @@ endfunction()
 
 # Compiles a copy of a module's compiled file in place of the original; the copy includes the
 # corrected copy of the module's file at relative_path (and at each further relative path given
-# after `what`) instead of the original.
+# after `what`) instead of the original. Called again for the same module, it corrects the copy
+# made so far, so that a module may have files corrected in several places.
 function(korvane_juce_compile_corrected module_cpp relative_path what)
     get_filename_component(module_dir "${module_cpp}" DIRECTORY)
     get_filename_component(module_name "${module_cpp}" NAME)
 
-    korvane_juce_read_source("${module_cpp}" module_source)
+    get_property(corrected_before GLOBAL PROPERTY "korvane_juce_corrected_${module_name}" SET)
+
+    if(corrected_before)
+        get_property(module_source GLOBAL PROPERTY "korvane_juce_corrected_${module_name}")
+    else()
+        korvane_juce_read_source("${module_cpp}" module_source)
+    endif()
 
     foreach(path IN ITEMS ${relative_path} ${ARGN})
         get_filename_component(corrected_name "${path}" NAME)
@@ -80,13 +87,17 @@ function(korvane_juce_compile_corrected module_cpp relative_path what)
             "${what}")
     endforeach()
 
+    set_property(GLOBAL PROPERTY "korvane_juce_corrected_${module_name}" "${module_source}")
     korvane_juce_write_copy("${korvane_juce_fixes_dir}/${module_name}" "${module_source}")
 
     get_target_property(sources korvane_juce SOURCES)
     list(FIND sources "${module_cpp}" index)
-    list(REMOVE_AT sources ${index})
-    list(INSERT sources ${index} "${korvane_juce_fixes_dir}/${module_name}")
-    set_property(TARGET korvane_juce PROPERTY SOURCES ${sources})
+
+    if(NOT index EQUAL -1)
+        list(REMOVE_AT sources ${index})
+        list(INSERT sources ${index} "${korvane_juce_fixes_dir}/${module_name}")
+        set_property(TARGET korvane_juce PROPERTY SOURCES ${sources})
+    endif()
 endfunction()
 
 #===================================================================================================
@@ -132,6 +143,113 @@ korvane_juce_replace_once(xml_source
                 }
 ]==]
     "the text reader's comment skipping")
+
+# An attribute value grew by one character for each character reference in it, and each step of
+# JUCE's string looks for the end of all it holds (and copies it when it needs more room): a value
+# of n references took time in the square of n (a path or name in Cyrillic or Japanese, which
+# JUCE's writer stores as references, is nothing but references; a million of them took 20
+# seconds). The copy collects the value's bytes in a stream given room for the value's whole text
+# (no character is longer than its text in the document) and makes the string once, as JUCE
+# already does for text between tags.
+
+korvane_juce_replace_once(xml_source
+[==[
+void XmlDocument::readQuotedString (String& result)
+{
+    auto quote = readNextChar();
+
+    while (! outOfData)
+    {
+        auto c = readNextChar();
+
+        if (c == quote)
+            break;
+
+        --input;
+
+        if (c == '&')
+        {
+            readEntity (result);
+        }
+        else
+        {
+            auto start = input;
+
+            for (;;)
+            {
+                auto character = *input;
+
+                if (character == quote)
+                {
+                    result.appendCharPointer (start, input);
+                    ++input;
+                    return;
+                }
+
+                if (character == '&')
+                {
+                    result.appendCharPointer (start, input);
+                    break;
+                }
+]==]
+[==[
+void XmlDocument::readQuotedString (String& result)
+{
+    auto quote = readNextChar();
+
+    auto closing = input;
+
+    while (! closing.isEmpty() && *closing != quote)
+        ++closing;
+
+    const auto textBytes = (size_t) getAddressDifference (closing.getAddress(), input.getAddress());
+    MemoryOutputStream value (result.getNumBytesAsUTF8() + textBytes + 1);
+    value << result;
+
+    const auto appendRun = [&value] (CharPointer_UTF8 runStart, CharPointer_UTF8 runEnd)
+    {
+        value.write (runStart.getAddress(), (size_t) getAddressDifference (runEnd.getAddress(), runStart.getAddress()));
+    };
+
+    const ScopeGuard makeResult { [&] { result = value.toUTF8(); } };
+
+    while (! outOfData)
+    {
+        auto c = readNextChar();
+
+        if (c == quote)
+            break;
+
+        --input;
+
+        if (c == '&')
+        {
+            String entity;
+            readEntity (entity);
+            value << entity;
+        }
+        else
+        {
+            auto start = input;
+
+            for (;;)
+            {
+                auto character = *input;
+
+                if (character == quote)
+                {
+                    appendRun (start, input);
+                    ++input;
+                    return;
+                }
+
+                if (character == '&')
+                {
+                    appendRun (start, input);
+                    break;
+                }
+]==]
+    "the attribute value reader")
 
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlDocument.cpp" "${xml_source}")
 
@@ -305,6 +423,109 @@ korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_XmlElement.cpp" "${xml_e
 
 korvane_juce_compile_corrected("${korvane_juce_core_cpp}" "xml/juce_XmlDocument.cpp"
     "the XML parser's, XML writer's and base-64 reader's includes" "memory/juce_MemoryBlock.cpp" "xml/juce_XmlElement.cpp")
+
+#===================================================================================================
+# The list of known plug-ins, on every platform. Reading a saved list added its entries one at a
+# time, and each addition compared the entry with every one before it and moved them all to put
+# it in front: time in the square of the entries (a library of ten thousand took three seconds on
+# the message thread at every opening of the editor). The copy builds the same list, with the same
+# entry kept for duplicates (the first one's place, the last one's content), in one pass, and tells
+# its listeners once.
+
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/scanning/juce_KnownPluginList.cpp" known_list_source)
+
+korvane_juce_replace_once(known_list_source
+[==[
+    if (xml.hasTagName ("KNOWNPLUGINS"))
+    {
+        for (auto* e : xml.getChildIterator())
+        {
+            PluginDescription info;
+
+            if (e->hasTagName ("BLACKLISTED"))
+                blacklist.add (e->getStringAttribute ("id"));
+            else if (info.loadFromXml (*e))
+                addType (info);
+        }
+    }
+]==]
+[==[
+    if (xml.hasTagName ("KNOWNPLUGINS"))
+    {
+        Array<PluginDescription> read;
+        std::unordered_map<String, int> firstOfKey;
+
+        for (auto* e : xml.getChildIterator())
+        {
+            PluginDescription info;
+
+            if (e->hasTagName ("BLACKLISTED"))
+            {
+                blacklist.add (e->getStringAttribute ("id"));
+            }
+            else if (info.loadFromXml (*e))
+            {
+                // What isDuplicateOf compares.
+                const auto key = info.fileOrIdentifier + "|" + String (info.deprecatedUid) + "|"
+                               + String (info.uniqueId);
+                const auto [found, isNew] = firstOfKey.emplace (key, read.size());
+
+                if (isNew)
+                    read.add (std::move (info));
+                else
+                    read.getReference (found->second) = std::move (info);
+            }
+        }
+
+        if (! read.isEmpty())
+        {
+            {
+                ScopedLock lock (typesArrayLock);
+                types.swapWith (read);
+            }
+
+            sendChangeMessage();
+        }
+    }
+]==]
+    "the known plug-in list's reader")
+
+# A scan adds its entries one at a time, and each addition compared the new entry's file path,
+# character by character, with that of every entry before it (a shell's thousands of types share
+# one path: a scan of three shells of 4,000 types spent some 40 seconds there), then moved every
+# entry to put the new one in front (a library of 100,000 types: minutes). The copy compares the
+# type identifiers first, which tells nearly all entries apart at once, and puts a new entry at the
+# end; what counts as a duplicate is unchanged. Nothing relies on the list's order: whoever shows
+# it sorts it, and the list reads back from its file in the order it was saved.
+
+korvane_juce_replace_once(known_list_source
+[==[
+        for (auto& desc : types)
+        {
+            if (desc.isDuplicateOf (type))
+            {
+]==]
+[==[
+        for (auto& desc : types)
+        {
+            if (desc.uniqueId == type.uniqueId && desc.deprecatedUid == type.deprecatedUid && desc.isDuplicateOf (type))
+            {
+]==]
+    "the known plug-in list's duplicate test")
+
+korvane_juce_replace_once(known_list_source
+[==[
+        types.insert (0, type);
+]==]
+[==[
+        types.add (type);
+]==]
+    "the known plug-in list's addition")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_KnownPluginList.cpp" "${known_list_source}")
+
+korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "scanning/juce_KnownPluginList.cpp"
+    "the known plug-in list's include")
 
 #===================================================================================================
 # The VST3 plug-in wrapper, on every platform. It appends a trailer of its own behind the state

@@ -50,6 +50,11 @@ void FuzzHome::writeInput (const juce::File& file, const uint8_t* data, size_t s
 {
     file.getParentDirectory().createDirectory();
 
+    // A reader keeps an input it cannot read aside; one run's copies would pile up over millions.
+    for (const auto& kept : file.getParentDirectory().findChildFiles (
+             juce::File::findFilesAndDirectories, false, file.getFileNameWithoutExtension() + ".unreadable*"))
+        kept.deleteRecursively();
+
     if (!file.replaceWithData (data, size))
         fail ("could not write the input file");
 }

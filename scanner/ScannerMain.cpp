@@ -1,4 +1,5 @@
 #include "DockIcon.h"
+#include "library/LibraryLimits.h"
 #include "library/PluginBinaryFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -6,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 // Examines one plug-in file in a process of its own and prints the plug-in types it holds as
 // one XML document. The library's scan starts this once per file, so a plug-in that crashes
@@ -19,6 +22,11 @@
 
 namespace
 {
+// The declaration and the root's tags, and what the document's layout adds to an element on its
+// own (indentation, line breaks).
+constexpr size_t kDocumentFrameBytes = 4096;
+constexpr size_t kElementLayoutBytes = 256;
+
 /** Takes the document's pipe away from standard output before any plug-in code can run:
     returns a private, close-on-exec copy of it and points descriptor 1 at standard error
     (or /dev/null when there is none). What the plug-in prints, with printf, std::cout or
@@ -108,10 +116,33 @@ int main (int argc, char* argv[])
         }
     }
 
-    juce::XmlElement root ("PLUGINS");
+    // The library's reader takes no more types or bytes from one file than LibraryLimits
+    // allows; the types beyond them are left out rather than losing the whole document.
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
+    auto budget = LibraryLimits::maxDocumentBytes - kDocumentFrameBytes;
 
     for (auto* description : descriptions)
-        root.addChildElement (description->createXml().release());
+    {
+        if ((int) elements.size() >= LibraryLimits::maxTypesPerFile)
+            break;
+
+        auto element = description->createXml();
+        const auto bytes =
+            (size_t) element->toString (juce::XmlElement::TextFormat().withoutHeader()).getNumBytesAsUTF8() +
+            kElementLayoutBytes;
+
+        if (bytes > budget)
+            break;
+
+        budget -= bytes;
+        elements.push_back (std::move (element));
+    }
+
+    juce::XmlElement root ("PLUGINS");
+
+    // Prepending from the last keeps the order without walking the list for every element.
+    for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+        root.prependChildElement (element->release());
 
     // Whatever the plug-in left in the C library's buffer goes where its other output went.
     std::fflush (stdout);

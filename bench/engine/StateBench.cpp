@@ -86,7 +86,6 @@ BENCHMARK_CAPTURE (refuseHostile, entity, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (refuseHostile, attributes, 3)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (refuseHostile, elements, 4)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (refuseHostile, names, 5)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (refuseHostile, references, 6)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {

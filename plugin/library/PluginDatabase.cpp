@@ -1,5 +1,7 @@
 #include "library/PluginDatabase.h"
 
+#include "library/LibraryLimits.h"
+#include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
 #include "text/XmlGuard.h"
 
@@ -28,16 +30,10 @@ bool matchesAutoDisableRules (const juce::PluginDescription& type)
            containsAnyToken (type.manufacturerName, kManufacturerTokens);
 }
 
-// Bounds of the library's files, far beyond any real library (a thousand plug-in types make a
-// known-plug-ins file of about 600 KB): a file beyond them was not written by this library.
-// JUCE's list takes time in the square of its entries to read (ten thousand: 3 s), so the
-// bound on those is also what keeps a planted file from stalling the window.
-constexpr int kMaxPluginTypes = 10000;
-constexpr size_t kMaxListBytes = (size_t) 16 << 20;
-constexpr int kMaxListLines = 5 * kMaxPluginTypes;
-
-// The root, and one element per type or per file that failed to scan.
-const XmlGuard::Limits kKnownPluginsLimits{(size_t) 64 << 20, kMaxPluginTypes + 1};
+// The root, and one element per type: everything a scan may put in the library
+// (LibraryLimits), with each character reference costing its own length.
+const XmlGuard::Limits kKnownPluginsLimits{LibraryLimits::maxLibraryBytes, LibraryLimits::maxTypes + 1, 64, 64, 256,
+                                           LibraryLimits::maxLibraryBytes};
 
 juce::File getLibraryFolder()
 {
@@ -54,30 +50,6 @@ juce::File fileNamedBy (const juce::String& fileOrIdentifier)
     return juce::File (fileOrIdentifier);
 }
 
-void readKeyList (const juce::File& file, std::set<juce::String>& keys)
-{
-    keys.clear();
-
-    for (auto& line : Utf8Text::readWellFormedLines (file, kMaxListBytes, kMaxListLines))
-    {
-        const auto key = line.trim();
-
-        if (key.isNotEmpty())
-            keys.insert (key);
-    }
-}
-
-void writeKeyList (const juce::File& file, const std::set<juce::String>& keys)
-{
-    file.getParentDirectory().createDirectory();
-
-    juce::String text;
-
-    for (auto& key : keys)
-        text << key << "\n";
-
-    file.replaceWithText (text, false, false, "\r\n");
-}
 } // namespace
 
 juce::String pluginKey (const juce::PluginDescription& description)
@@ -98,17 +70,36 @@ PluginDatabase::PluginDatabase (juce::AudioPluginFormatManager& formatManagerToU
 
 void PluginDatabase::load()
 {
-    const auto text = XmlGuard::readFile (knownPluginsFile, kKnownPluginsLimits);
+    auto status = FileBytes::Status::missing;
+    const auto text = XmlGuard::readFile (knownPluginsFile, kKnownPluginsLimits, &status);
 
-    if (!text.has_value())
-        return;
+    if (text.has_value())
+    {
+        juce::XmlDocument document (*text);
 
-    if (auto xml = juce::XmlDocument::parse (*text))
-        knownList.recreateFromXml (*xml);
+        // JUCE returns what it could read of a cut or broken file: such a file is not ours whole.
+        if (const auto xml = document.getDocumentElement();
+            xml != nullptr && document.getLastParseError().isEmpty() && xml->hasTagName ("KNOWNPLUGINS"))
+        {
+            knownList.recreateFromXml (*xml);
+            return;
+        }
+
+        status = FileBytes::Status::unreadable;
+    }
+
+    if (status == FileBytes::Status::unreadable)
+    {
+        knownPluginsUnreadable = true;
+        keepUnreadableFile (knownPluginsFile);
+    }
 }
 
 void PluginDatabase::save()
 {
+    if (!mayReplace (knownPluginsFile))
+        return;
+
     knownPluginsFile.getParentDirectory().createDirectory();
 
     if (auto xml = knownList.createXml())
@@ -137,6 +128,47 @@ void PluginDatabase::setDisabled (const juce::PluginDescription& description, bo
     userTouched.insert (key);
 }
 
+juce::StringArray PluginDatabase::readListLines (const juce::File& file)
+{
+    juce::StringArray lines;
+
+    if (Utf8Text::readLines (file, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
+                             LibraryLimits::maxLineBytes, lines) == FileBytes::Status::unreadable)
+        keepUnreadableFile (file);
+
+    return lines;
+}
+
+void PluginDatabase::readKeyList (const juce::File& file, std::set<juce::String>& keys)
+{
+    keys.clear();
+
+    for (auto& line : readListLines (file))
+    {
+        const auto key = line.trim();
+
+        if (key.isNotEmpty())
+            keys.insert (key);
+    }
+}
+
+void PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::String>& keys)
+{
+    if (!mayReplace (file))
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    // A stream: appending to a string looks for its end each time, which adds up to the square
+    // of the list's length.
+    juce::MemoryOutputStream text;
+
+    for (auto& key : keys)
+        text << key << "\n";
+
+    file.replaceWithText (text.toUTF8(), false, false, "\r\n");
+}
+
 void PluginDatabase::loadDisabled()
 {
     readKeyList (disabledFile, disabled);
@@ -145,7 +177,7 @@ void PluginDatabase::loadDisabled()
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
 
-    for (auto& line : Utf8Text::readWellFormedLines (crashedFile, kMaxListBytes, kMaxListLines))
+    for (auto& line : readListLines (crashedFile))
     {
         const auto tab = line.indexOfChar ('\t');
 
@@ -163,6 +195,44 @@ void PluginDatabase::saveDisabled()
 {
     writeKeyList (disabledFile, disabled);
     writeKeyList (userTouchedFile, userTouched);
+}
+
+void PluginDatabase::keepUnreadableFile (const juce::File& file)
+{
+    // Moved aside at once, so that no later write in this run or the next can replace it.
+    unreadableFiles.push_back ({file, UnreadableFile::keepAside (file)});
+}
+
+bool PluginDatabase::mayReplace (const juce::File& file) const
+{
+    for (auto& notice : unreadableFiles)
+        if (notice.file == file && notice.keptAs == juce::File())
+            return false;
+
+    return true;
+}
+
+juce::String PluginDatabase::takeUnreadableFilesMessage()
+{
+    if (unreadableFilesTold >= unreadableFiles.size())
+        return {};
+
+    juce::String message ("Korvane could not read these files of its plugin library and has not changed them:\n");
+
+    for (auto i = unreadableFilesTold; i < unreadableFiles.size(); ++i)
+    {
+        const auto& notice = unreadableFiles[i];
+        message << "\n" << notice.file.getFileName();
+
+        if (notice.keptAs != juce::File())
+            message << " - kept as " << notice.keptAs.getFileName();
+        else
+            message << " - left where it is; Korvane will not write over it";
+    }
+
+    message << "\n\nFolder: " << knownPluginsFile.getParentDirectory().getFullPathName();
+    unreadableFilesTold = unreadableFiles.size();
+    return message;
 }
 
 bool PluginDatabase::isCrashedFile (const juce::String& fileOrIdentifier) const
@@ -190,16 +260,21 @@ void PluginDatabase::clearCrashedFiles()
 {
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
-    crashedFile.deleteFile();
+
+    if (mayReplace (crashedFile))
+        crashedFile.deleteFile();
 }
 
 void PluginDatabase::saveCrashedFiles()
 {
     const juce::ScopedLock sl (crashLock);
 
+    if (!mayReplace (crashedFile))
+        return;
+
     crashedFile.getParentDirectory().createDirectory();
 
-    juce::String text;
+    juce::MemoryOutputStream text;
 
     for (auto entry = crashed.begin(); entry != crashed.end();)
     {
@@ -214,7 +289,7 @@ void PluginDatabase::saveCrashedFiles()
         }
     }
 
-    crashedFile.replaceWithText (text, false, false, "\r\n");
+    crashedFile.replaceWithText (text.toUTF8(), false, false, "\r\n");
 }
 
 void PluginDatabase::applyAutoDisableRules()
@@ -245,8 +320,8 @@ bool PluginDatabase::hasDriveAccessGranted() const
     return knownPluginsFile.getSiblingFile ("drive_access_granted").existsAsFile();
 }
 
-void PluginDatabase::setDriveAccessGranted()
+bool PluginDatabase::setDriveAccessGranted()
 {
     knownPluginsFile.getParentDirectory().createDirectory();
-    knownPluginsFile.getSiblingFile ("drive_access_granted").create();
+    return knownPluginsFile.getSiblingFile ("drive_access_granted").create().wasOk() && hasDriveAccessGranted();
 }

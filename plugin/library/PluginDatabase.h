@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 /** The plug-in library: the installed plug-in types, which of them are disabled, which the
     user has switched by hand, the plug-in files that made the scanner program produce
@@ -39,7 +40,13 @@ public:
     void applyAutoDisableRules();
 
     bool hasDriveAccessGranted() const;
-    void setDriveAccessGranted();
+
+    /** False when the marker could not be made, as when the library's folder cannot be created. */
+    bool setDriveAccessGranted();
+
+    /** The text that tells the user which of the library's files could not be read and where
+        they were kept, the first time it is asked for after they were found; "" otherwise. */
+    juce::String takeUnreadableFilesMessage();
 
     /** Rebuilds knownList from the installed plug-ins, examining each file in the scanner
         program; returns when the scan is over. The callback, when set, is called from the
@@ -81,7 +88,29 @@ public:
     /** How long a scanner child may run before it is killed. */
     int scannerTimeoutMs = 30000;
 
+    /** A library file that was there but could not be read: moved aside to keptAs, or left in
+        place (keptAs empty) when it could not be moved, and then never written over. */
+    struct UnreadableFileNotice
+    {
+        juce::File file;
+        juce::File keptAs;
+    };
+
+    std::vector<UnreadableFileNotice> unreadableFiles;
+
+    /** "known_plugins.xml" was there but could not be read: an empty list says nothing about
+        what is installed, so nothing should scan by itself on the strength of it. */
+    bool knownPluginsUnreadable = false;
+
 private:
+    void keepUnreadableFile (const juce::File& file);
+    bool mayReplace (const juce::File& file) const;
+    juce::StringArray readListLines (const juce::File& file);
+    void readKeyList (const juce::File& file, std::set<juce::String>& keys);
+    void writeKeyList (const juce::File& file, const std::set<juce::String>& keys);
+
+    size_t unreadableFilesTold = 0;
+
     JUCE_DECLARE_NON_COPYABLE (PluginDatabase)
 };
 

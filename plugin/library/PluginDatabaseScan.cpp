@@ -1,5 +1,7 @@
 #include "library/PluginDatabase.h"
 
+#include "library/LibraryLimits.h"
+
 #include "edition/Edition.h"
 #include "library/ScanFolders.h"
 #include "library/SubprocessScanner.h"
@@ -56,7 +58,52 @@ struct ScanRun
 
     juce::CriticalSection progressLock;
     int finishedCount = 0; // guarded by progressLock
+
+    // What the scan has put in the library so far, against LibraryLimits; guarded by libraryLock.
+    juce::CriticalSection libraryLock;
+    int libraryTypes = 0;
+    size_t libraryBytes = 0;
 };
+
+/** The bytes a type adds to "known_plugins.xml": its element as JUCE writes it, with room for
+    the indentation and line breaks of the file's layout. */
+size_t libraryBytesOf (const juce::PluginDescription& type)
+{
+    constexpr size_t kLayoutBytes = 256;
+    const auto element = type.createXml();
+    return (size_t) element->toString (juce::XmlElement::TextFormat().withoutHeader()).getNumBytesAsUTF8() +
+           kLayoutBytes;
+}
+
+/** Adds the types of one file to the library while it has room for them; false when some did
+    not fit. The library's reader accepts no more than LibraryLimits allows, so a scan must
+    never save more. */
+bool addWithinLimits (ScanRun& run, juce::KnownPluginList& knownList,
+                      const juce::OwnedArray<juce::PluginDescription>& found)
+{
+    // The root element and the file's declaration.
+    constexpr size_t kFileBytes = 4096;
+
+    for (auto* description : found)
+    {
+        const auto bytes = libraryBytesOf (*description);
+
+        {
+            const juce::ScopedLock sl (run.libraryLock);
+
+            if (run.libraryTypes >= LibraryLimits::maxTypes ||
+                run.libraryBytes + bytes > LibraryLimits::maxLibraryBytes - kFileBytes)
+                return false;
+
+            ++run.libraryTypes;
+            run.libraryBytes += bytes;
+        }
+
+        knownList.addType (*description);
+    }
+
+    return true;
+}
 
 void recordResult (ScanRun& run, const juce::String& file, const char* resultCode,
                    const juce::OwnedArray<juce::PluginDescription>& found)
@@ -157,8 +204,11 @@ void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList&
         juce::OwnedArray<juce::PluginDescription> found;
         scanner.findPluginTypesFor (*item.format, found, item.file);
 
-        for (auto* description : found)
-            knownList.addType (*description);
+        if (!addWithinLimits (run, knownList, found))
+        {
+            const juce::ScopedLock sl (run.reportLock);
+            run.reportLines.add ("LIBRARY_FULL\t" + item.file);
+        }
 
         // Counting and reporting under one lock keeps the reported fraction rising, also when
         // two workers finish at the same moment.

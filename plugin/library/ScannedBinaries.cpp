@@ -1,12 +1,11 @@
 #include "library/ScannedBinaries.h"
 
+#include "library/LibraryLimits.h"
+#include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
 
 namespace
 {
-// As for the library's other line files: far beyond any real library.
-constexpr size_t kMaxBytes = (size_t) 16 << 20;
-constexpr int kMaxLines = 50000;
 
 std::optional<juce::int64> plainNumber (const juce::String& text)
 {
@@ -44,7 +43,14 @@ void ScannedBinaries::load()
     const juce::ScopedLock sl (lock);
     entries.clear();
 
-    for (auto& line : Utf8Text::readWellFormedLines (file, kMaxBytes, kMaxLines))
+    juce::StringArray lines;
+
+    // Nothing but a scan writes this file, yet what stands there is not ours to replace unread.
+    if (Utf8Text::readLines (file, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
+                             LibraryLimits::maxLineBytes, lines) == FileBytes::Status::unreadable)
+        UnreadableFile::keepAside (file);
+
+    for (auto& line : lines)
     {
         // The numbers are taken from the end: a path may hold a TAB.
         const auto timeTab = line.lastIndexOfChar ('\t');

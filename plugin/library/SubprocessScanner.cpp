@@ -1,5 +1,6 @@
 #include "library/SubprocessScanner.h"
 
+#include "library/LibraryLimits.h"
 #include "library/ScannerChildProcess.h"
 #include "text/XmlGuard.h"
 
@@ -11,9 +12,9 @@ constexpr int kWatchdogPollMs = 100;
 constexpr int kWatchdogStopWaitMs = 500;
 constexpr int kReapWaitMs = 1000;
 
-// A real document is a few hundred bytes per plug-in type; even a shell holding thousands
-// of types stays far below this. Anything longer is not a document and is not kept.
-constexpr size_t kMaxOutputBytes = 4 * 1024 * 1024;
+// The scanner program writes no longer document (LibraryLimits); anything longer is not one
+// and is not kept.
+constexpr size_t kMaxOutputBytes = LibraryLimits::maxDocumentBytes;
 
 // The watchdog kills the child at the limit; the read stops this much later whatever else
 // still holds the pipe.
@@ -86,8 +87,9 @@ private:
     it. */
 std::unique_ptr<juce::XmlElement> parseDocument (const juce::MemoryBlock& output)
 {
-    // One element per type: a shell file holds some hundreds.
-    static const XmlGuard::Limits limits{kMaxOutputBytes, 10001};
+    // The root and one element per type, as many as the scanner program writes.
+    static const XmlGuard::Limits limits{kMaxOutputBytes, LibraryLimits::maxTypesPerFile + 1, 64, 64, 256,
+                                         kMaxOutputBytes};
     const auto text = XmlGuard::fromBytes (output.getData(), output.getSize(), limits);
     return text.has_value() && text->isNotEmpty() ? juce::XmlDocument::parse (*text) : nullptr;
 }

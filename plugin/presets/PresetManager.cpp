@@ -2,6 +2,7 @@
 
 #include "edition/Edition.h"
 #include "engine/MutationEngine.h"
+#include "text/UnreadableFile.h"
 #include "text/XmlGuard.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ constexpr const char* kPresetTag = "KorvanePreset";
 constexpr const char* kFavoritesTag = "KorvaneFavorites";
 constexpr const char* kMigratedMarker = ".migrated_v1";
 constexpr const char* kFactoryMarker = ".factory_installed_v6";
-constexpr const char* kUnreadableFavoritesName = "favorites.unreadable.xml";
 
 // A preset holds at most a lock and a grouping entry per parameter beside a few elements; its
 // size is mostly the hosted plug-in's state, as in a state blob.
@@ -68,6 +68,22 @@ const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
+/** Copies a file found in a legacy or factory folder: only a regular file is read (FileBytes),
+    and no more of it than a preset may hold; anything else is skipped. */
+bool copyReadableFile (const juce::File& source, const juce::File& target)
+{
+    const auto read = FileBytes::read (source, kPresetLimits.maxBytes);
+
+    if (!read.wasRead())
+        return false;
+
+    // JUCE deletes the target when it is given no bytes to write.
+    if (read.bytes.isEmpty())
+        return target.deleteFile() && target.create().wasOk();
+
+    return target.replaceWithData (read.bytes.getData(), read.bytes.getSize());
+}
+
 /** Copies a legacy folder with everything in it, replacing files of the same names.
 
     The tree is listed before anything is written, and links inside it, to files or folders,
@@ -103,7 +119,7 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
         else
         {
             target.getParentDirectory().createDirectory();
-            entry.copyFileTo (target);
+            copyReadableFile (entry, target);
         }
     }
 }
@@ -114,11 +130,12 @@ void copyFolderContents (const juce::File& source, const juce::File& destination
     a file cut short after one of its attributes would load as if those after it had never been
     set. Every whole document ends with ">", so anything else was cut short. */
 std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::File& file, const juce::String& rootTag,
-                                                      const XmlGuard::Limits& limits)
+                                                      const XmlGuard::Limits& limits,
+                                                      FileBytes::Status* status = nullptr)
 {
     // A file that is not UTF-8 or beyond its format's bounds is unreadable: JUCE's parser must
     // never see it.
-    const auto text = XmlGuard::readFile (file, limits);
+    const auto text = XmlGuard::readFile (file, limits, status);
 
     if (!text.has_value() || !text->trimEnd().endsWithChar ('>'))
         return {};
@@ -464,14 +481,15 @@ void PresetManager::loadFavorites()
 
 void PresetManager::saveFavorites() const
 {
-    // A favourites file that cannot be read (damaged, or not ours) would otherwise be replaced
-    // by the few keys set since; keep it beside the new one so that nothing is lost.
-    if (favoritesFile.existsAsFile() && favoritesFile.getSize() > 0 &&
-        parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits) == nullptr)
-    {
-        const auto keep = favoritesFile.getSiblingFile (kUnreadableFavoritesName).getNonexistentSibling (false);
+    // A favourites file that cannot be read (damaged, not ours, or no file at all) would
+    // otherwise be replaced by the few keys set since; keep it aside so that nothing is lost. An
+    // empty file holds nothing to keep.
+    auto status = FileBytes::Status::missing;
 
-        if (!favoritesFile.copyFileTo (keep))
+    if (parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits, &status) == nullptr &&
+        (status == FileBytes::Status::unreadable || (status == FileBytes::Status::read && favoritesFile.getSize() > 0)))
+    {
+        if (UnreadableFile::keepAside (favoritesFile) == juce::File())
             return;
     }
 
@@ -552,7 +570,7 @@ void PresetManager::migrateLegacyPresets (const juce::File& productFolder)
             if (child.isDirectory())
                 copyFolderContents (child, destination);
             else if (name.endsWithIgnoreCase (".xml"))
-                child.copyFileTo (destination);
+                copyReadableFile (child, destination);
         }
     }
 
@@ -585,7 +603,7 @@ void PresetManager::installFactoryPresets()
             const auto target = childNamed (destination, preset.getFileName());
 
             if (target != juce::File())
-                preset.copyFileTo (target);
+                copyReadableFile (preset, target);
         }
     }
 

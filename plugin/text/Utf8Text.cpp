@@ -55,13 +55,6 @@ size_t sequenceLength (const juce::uint8* bytes, size_t available) noexcept
     return length;
 }
 
-bool readWholeFile (const juce::File& file, juce::MemoryBlock& bytes)
-{
-    bytes.reset();
-    return file.existsAsFile() && file.loadFileAsData (bytes) &&
-           bytes.getSize() <= (size_t) std::numeric_limits<int>::max();
-}
-
 /** Skips a leading UTF-8 byte-order mark, as JUCE's own file reading does. */
 void skipByteOrderMark (const char*& text, size_t& numBytes) noexcept
 {
@@ -118,21 +111,20 @@ std::optional<juce::String> Utf8Text::fromBytes (const void* data, size_t numByt
     return checkedText (text, numBytes);
 }
 
-juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file, size_t maxBytes, int maxLines)
+FileBytes::Status Utf8Text::readLines (const juce::File& file, size_t maxBytes, int maxLines, size_t maxLineBytes,
+                                       juce::StringArray& lines)
 {
-    juce::StringArray lines;
-    juce::MemoryBlock bytes;
+    lines.clear();
+    auto result = FileBytes::read (file, maxBytes);
 
-    // Looked at before reading: a file far beyond the limit is never loaded.
-    if (file.getSize() > (juce::int64) juce::jmin (maxBytes, (size_t) std::numeric_limits<int>::max()) ||
-        !readWholeFile (file, bytes) || bytes.getSize() > maxBytes)
-        return lines;
+    if (!result.wasRead())
+        return result.status;
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
+    const auto* data = static_cast<const char*> (result.bytes.getData());
+    auto size = result.bytes.getSize();
     skipByteOrderMark (data, size);
 
-    int numLines = 0;
+    juce::StringArray read;
 
     // Line ends are single bytes below 0x80, which no multi-byte sequence contains.
     for (size_t start = 0; start < size;)
@@ -142,11 +134,12 @@ juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file, size_t 
         while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
 
-        if (auto line = checkedText (data + start, end - start))
-            lines.add (*line);
+        const auto line = end - start <= maxLineBytes ? checkedText (data + start, end - start) : std::nullopt;
 
-        if (++numLines > maxLines)
-            return {};
+        if (!line.has_value() || read.size() >= maxLines)
+            return FileBytes::Status::unreadable;
+
+        read.add (*line);
 
         if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
             ++end;
@@ -154,5 +147,6 @@ juce::StringArray Utf8Text::readWellFormedLines (const juce::File& file, size_t 
         start = end + 1;
     }
 
-    return lines;
+    lines.swapWith (read);
+    return FileBytes::Status::read;
 }

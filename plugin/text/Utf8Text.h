@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/FileBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -26,10 +28,12 @@ public:
         well-formed. */
     static std::optional<juce::String> fromBytes (const void* data, size_t numBytes);
 
-    /** The lines of a file ("\n", "\r\n" and "\r" each end a line, as juce::StringArray::addLines
-        has it), leaving out every line that is not well-formed: such a line can
-        name nothing that JUCE's text holds, so only it is lost. Empty when the file is not an
-        existing file, cannot be read, or holds more bytes or lines than the list it stores
-        can ever need: such a file is not one its writer wrote. */
-    static juce::StringArray readWellFormedLines (const juce::File& file, size_t maxBytes, int maxLines);
+    /** Reads the lines of a file ("\n", "\r\n" and "\r" each end a line, as
+        juce::StringArray::addLines has it) into `lines` when it is a file (FileBytes) whose
+        every line is well-formed and that keeps the bounds of the list it stores: no more bytes,
+        lines or bytes in one line than that list can ever need. Anything else is unreadable as
+        a whole: a line that is not well-formed can name nothing that JUCE's text holds, but its
+        bytes are still the user's, so the file is not one to read in part and write back. */
+    static FileBytes::Status readLines (const juce::File& file, size_t maxBytes, int maxLines, size_t maxLineBytes,
+                                        juce::StringArray& lines);
 };

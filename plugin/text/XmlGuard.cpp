@@ -195,7 +195,7 @@ public:
             }
             else if (*p == '&')
             {
-                verdict = skipReference (nullptr);
+                verdict = skipReference (false);
             }
             else
             {
@@ -346,7 +346,7 @@ private:
         if (quote != '"' && quote != '\'')
             return Verdict::refuse;
 
-        auto* valueStart = ++p;
+        ++p;
 
         while (p < end)
         {
@@ -363,7 +363,7 @@ private:
 
             if (*p == '&')
             {
-                if (const auto verdict = skipReference (valueStart); verdict != Verdict::carryOn)
+                if (const auto verdict = skipReference (true); verdict != Verdict::carryOn)
                     return verdict;
 
                 continue;
@@ -375,8 +375,8 @@ private:
         return Verdict::accept;
     }
 
-    /** At an "&"; `valueStart` is the start of the attribute value it is in, if any. */
-    Verdict skipReference (const Byte* valueStart)
+    /** At an "&"; `inValue` when it is inside an attribute value. */
+    Verdict skipReference (bool inValue)
     {
         const auto reference = readReference (p + 1, end);
 
@@ -386,9 +386,9 @@ private:
         if (reference.kind == Reference::Kind::foreign)
             return Verdict::refuse;
 
-        if (valueStart != nullptr)
+        if (inValue)
         {
-            entityCopyBytes += (size_t) (p - valueStart);
+            entityCopyBytes += 1 + reference.length;
 
             if (entityCopyBytes > limits.maxEntityCopyBytes)
                 return Verdict::refuse;
@@ -460,18 +460,16 @@ std::optional<juce::String> XmlGuard::fromBytes (const void* data, size_t numByt
     return Utf8Text::fromBytes (data, numBytes);
 }
 
-std::optional<juce::String> XmlGuard::readFile (const juce::File& file, const Limits& limits)
+std::optional<juce::String> XmlGuard::readFile (const juce::File& file, const Limits& limits, FileBytes::Status* status)
 {
-    // Looked at before reading: a file far beyond the limit is never loaded.
-    const auto maxBytes = (juce::int64) juce::jmin (limits.maxBytes, (size_t) std::numeric_limits<int>::max());
+    auto result = FileBytes::read (file, limits.maxBytes);
+    std::optional<juce::String> text;
 
-    if (!file.existsAsFile() || file.getSize() > maxBytes)
-        return std::nullopt;
+    if (result.wasRead())
+        text = fromBytes (result.bytes.getData(), result.bytes.getSize(), limits);
 
-    juce::MemoryBlock bytes;
+    if (status != nullptr)
+        *status = result.wasRead() && !text.has_value() ? FileBytes::Status::unreadable : result.status;
 
-    if (!file.loadFileAsData (bytes))
-        return std::nullopt;
-
-    return fromBytes (bytes.getData(), bytes.getSize(), limits);
+    return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/FileBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -11,9 +13,9 @@
     the stack of the thread that reads them (a host may restore on a thread with 512 KB); it
     expands the entities a document type declares, again for every reference; it files every
     tag and attribute name not seen before into JUCE's process-wide string pool, one insertion
-    into a sorted array each; and it copies an attribute value read so far for every entity
-    reference in it. Each reader therefore passes the bytes here first, with the limits of its
-    own format, and treats a refused document exactly as an unreadable one.
+    into a sorted array each; and, as released, it copied an attribute value read so far for
+    every character reference in it (corrected in this build: see KorvaneJuceFixes.cmake). Each reader therefore passes
+   the bytes here first, with the limits of its own format, and treats a refused document exactly as an unreadable one.
 
     The check is one pass over the bytes, without recursion, so that it is itself safe on a
     small stack and costs as much as reading the bytes once. It follows JUCE's parser where the
@@ -43,8 +45,9 @@ public:
         /** Different tag and attribute names in the whole document. */
         int maxNames = 256;
 
-        /** The bytes JUCE copies again for entity references inside attribute values, summed
-            over the document: each reference costs the length of its value read so far. */
+        /** The bytes of references inside attribute values, summed over the document. JUCE's
+            parser (as corrected in this build) reads each of them in time of its own length,
+            so the cost grows linearly with this bound, as with the document's size. */
         size_t maxEntityCopyBytes = (size_t) 1 << 24;
     };
 
@@ -62,7 +65,9 @@ public:
     /** The bytes as text (Utf8Text::fromBytes) when they are accepted; nothing otherwise. */
     static std::optional<juce::String> fromBytes (const void* data, size_t numBytes, const Limits& limits);
 
-    /** A whole file as text when it exists, is no larger than the limit (which is looked at
-        before the file is read) and is accepted; nothing otherwise. */
-    static std::optional<juce::String> readFile (const juce::File& file, const Limits& limits);
+    /** A whole file as text when it is a regular file of no more than the limit's bytes
+        (FileBytes) and is accepted; nothing otherwise. `status`, when given, tells a missing
+        file from one that is there but unreadable or refused. */
+    static std::optional<juce::String> readFile (const juce::File& file, const Limits& limits,
+                                                 FileBytes::Status* status = nullptr);
 };

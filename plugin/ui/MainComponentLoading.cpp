@@ -32,8 +32,9 @@ void MainComponent::loadPluginClicked()
         browserWindow->setLookAndFeel (&look);
     }
 
-    // runScan asks for consent first and does nothing while a scan is running.
-    if (pluginDatabase.isEmpty())
+    // runScan asks for consent first and does nothing while a scan is running. A library that
+    // could not be read is not an empty one: the user decides whether to scan.
+    if (pluginDatabase.isEmpty() && !pluginDatabase.knownPluginsUnreadable)
         browserWindow->content->runScan();
 
     browserWindow->setAlwaysOnTop (true);

@@ -171,16 +171,22 @@ TEST_F (PluginDatabaseFiles, KeyListsReadBackTrimmedWithoutBlankOrRepeatedLines)
     EXPECT_EQ (database.userTouched, (std::set<juce::String>{"VST3|/p/t.vst3|t"}));
 }
 
-TEST_F (PluginDatabaseFiles, KeyListLinesThatAreNotUtf8AreLeftOutAndTheOthersKept)
+TEST_F (PluginDatabaseFiles, AKeyListWithALineThatIsNotUtf8IsKeptAsideWhole)
 {
-    writeBytes (database.disabledFile,
-                "VST3|/p/a.vst3|a\r\nVST3|/p/\xc3x.vst3|x\r\nVST3|/p/b.vst3|b\r\nVST3|/p/c.vst3|c\xe2\x80");
-    writeBytes (database.userTouchedFile, "VST3|/p/t.vst3|t\xf0\r\nVST3|/p/u.vst3|u\r\n");
+    // Such a line names no key JUCE's text can hold, but its bytes are the user's: the list is
+    // unreadable, and kept aside rather than written over without that line.
+    const std::string disabledBytes =
+        "VST3|/p/a.vst3|a\r\nVST3|/p/\xc3x.vst3|x\r\nVST3|/p/b.vst3|b\r\nVST3|/p/c.vst3|c\xe2\x80";
+    const std::string touchedBytes = "VST3|/p/t.vst3|t\xf0\r\nVST3|/p/u.vst3|u\r\n";
+    writeBytes (database.disabledFile, disabledBytes);
+    writeBytes (database.userTouchedFile, touchedBytes);
 
     database.loadDisabled();
 
-    EXPECT_EQ (database.disabled, (std::set<juce::String>{"VST3|/p/a.vst3|a", "VST3|/p/b.vst3|b"}));
-    EXPECT_EQ (database.userTouched, (std::set<juce::String>{"VST3|/p/u.vst3|u"}));
+    EXPECT_TRUE (database.disabled.empty());
+    EXPECT_TRUE (database.userTouched.empty());
+    EXPECT_EQ (disabledBytes, readBytes (libraryFolder().getChildFile ("disabled_plugins.unreadable.txt")));
+    EXPECT_EQ (touchedBytes, readBytes (libraryFolder().getChildFile ("user_touched_plugins.unreadable.txt")));
 }
 
 TEST_F (PluginDatabaseFiles, LoadingReplacesWhatWasInMemory)
@@ -233,10 +239,10 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
         {"second tab stays in the time text", "/p/a.vst3\t7\t8\n", {{"/p/a.vst3", 7}}},
         {"mixed line ends", "/p/a\t1\r/p/b\t2\n/p/c\t3\r\n", {{"/p/a", 1}, {"/p/b", 2}, {"/p/c", 3}}},
         {"binary garbage", std::string ("\x00\x01\xff\t\xfe", 5), {}},
-        {"a last line ending inside a multi-byte sequence is left out",
+        {"a last line ending inside a multi-byte sequence makes the list unreadable",
          "/p/a.vst3\t1\r\n/p/b.vst3\t2\xe2\x80",
-         {{"/p/a.vst3", 1}}},
-        {"a stray lead byte leaves out its own line only", "/p/\xc3x.vst3\t1\r\n/p/b.vst3\t2\r\n", {{"/p/b.vst3", 2}}},
+         {}},
+        {"a stray lead byte makes the list unreadable", "/p/\xc3x.vst3\t1\r\n/p/b.vst3\t2\r\n", {}},
     };
 
     for (auto& testCase : cases)

@@ -44,7 +44,8 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestLatency",
                                    "KorvaneTestNoSmallerEditor",
                                    "KorvaneTestLateSizedEditor",
-                                   "KorvaneTestStrict"};
+                                   "KorvaneTestStrict",
+                                   "KorvaneTestShell"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies

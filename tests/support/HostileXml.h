@@ -71,8 +71,8 @@ inline std::string elementsWithNewNames (int count)
     return text;
 }
 
-/** One long attribute value followed by many references: JUCE copies the value read so far
-    for each one. */
+/** One long attribute value followed by many references: JUCE as released copied the value
+    read so far for each one (corrected in this build, so no longer a hostile part). */
 inline std::string referencesInALongValue (int valueBytes = 200000, int references = 20000)
 {
     return "<x v=\"" + std::string ((size_t) valueBytes, 'x') + repeated ("&amp;", references) + "\"/>";
@@ -145,11 +145,6 @@ inline Part newNames60000 (const Reader&)
 {
     return {{}, elementsWithNewNames (60000)};
 }
-
-inline Part referencesInALongValue (const Reader&)
-{
-    return {{}, HostileXml::referencesInALongValue()};
-}
 } // namespace Make
 
 /** Every kind that crashed or hung a host. */
@@ -160,7 +155,6 @@ inline constexpr Kind kinds[] = {
     {"Attributes200000OnOneElement", Make::attributes200000OnOneElement},
     {"Elements500000", Make::elements500000},
     {"NewNames60000", Make::newNames60000},
-    {"ReferencesInALongValue", Make::referencesInALongValue},
 };
 
 /** The document with the part put in; the document must have a root of that tag. */

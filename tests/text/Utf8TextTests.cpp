@@ -70,29 +70,50 @@ TEST (Utf8Text, TextKeepsEveryCharacterAndDropsALeadingByteOrderMark)
     EXPECT_EQ (juce::String(), *Utf8Text::fromBytes ("\xef\xbb\xbf", 3));
 }
 
-TEST (Utf8Text, LinesThatAreNotWellFormedAreLeftOutAndTheRestKept)
+namespace
+{
+/** The lines read, or "unreadable" / "missing". */
+juce::StringArray linesOf (const juce::File& file, size_t maxBytes, int maxLines, size_t maxLineBytes)
+{
+    juce::StringArray lines;
+    const auto status = Utf8Text::readLines (file, maxBytes, maxLines, maxLineBytes, lines);
+
+    if (status == FileBytes::Status::read)
+        return lines;
+
+    EXPECT_TRUE (lines.isEmpty());
+    return juce::StringArray (status == FileBytes::Status::missing ? "missing" : "unreadable");
+}
+} // namespace
+
+TEST (Utf8Text, AFileWithALineThatIsNotWellFormedIsUnreadableAsAWhole)
 {
     const auto file = juce::File::createTempFile ("utf8-lines");
-    const std::string bytes = "\xef\xbb\xbf"
-                              "first\r\nse\xc3"
-                              "cond\ncaf\xc3\xa9\r\rlast\xe2\x80";
-    file.replaceWithData (bytes.data(), bytes.size());
+    const std::string good = "\xef\xbb\xbf"
+                             "first\r\ncaf\xc3\xa9\r\rlast";
+    file.replaceWithData (good.data(), good.size());
 
-    EXPECT_EQ (juce::StringArray ("first", juce::CharPointer_UTF8 ("caf\xc3\xa9"), ""),
-               Utf8Text::readWellFormedLines (file, 1000, 100));
+    EXPECT_EQ (juce::StringArray ("first", juce::CharPointer_UTF8 ("caf\xc3\xa9"), "", "last"),
+               linesOf (file, 1000, 100, 100));
+
+    const std::string bad = "first\r\nse\xc3"
+                            "cond\nlast";
+    file.replaceWithData (bad.data(), bad.size());
+    EXPECT_EQ (juce::StringArray ("unreadable"), linesOf (file, 1000, 100, 100));
 
     file.deleteFile();
-    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 1000, 100).isEmpty());
+    EXPECT_EQ (juce::StringArray ("missing"), linesOf (file, 1000, 100, 100));
 }
 
-TEST (Utf8Text, ListsBeyondTheirBoundsAreNotRead)
+TEST (Utf8Text, ListsBeyondTheirBoundsAreUnreadable)
 {
     const auto file = juce::File::createTempFile ("utf8-lines");
-    ASSERT_TRUE (file.replaceWithData ("a\nb\nc\n", 6));
+    ASSERT_TRUE (file.replaceWithData ("a\nbb\nc\n", 7));
 
-    EXPECT_EQ (juce::StringArray ("a", "b", "c"), Utf8Text::readWellFormedLines (file, 6, 3));
-    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 6, 2).isEmpty());
-    EXPECT_TRUE (Utf8Text::readWellFormedLines (file, 5, 3).isEmpty());
+    EXPECT_EQ (juce::StringArray ("a", "bb", "c"), linesOf (file, 7, 3, 2));
+    EXPECT_EQ (juce::StringArray ("unreadable"), linesOf (file, 7, 2, 2));
+    EXPECT_EQ (juce::StringArray ("unreadable"), linesOf (file, 6, 3, 2));
+    EXPECT_EQ (juce::StringArray ("unreadable"), linesOf (file, 7, 3, 1));
 
     file.deleteFile();
 }

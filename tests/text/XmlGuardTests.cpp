@@ -66,6 +66,9 @@ const DocumentCase kDocumentCases[] = {
     {"CutInsideAComment", [] { return std::string ("<r><!-- <a><a>"); }, true},
     {"CutAfterALessThan", [] { return std::string ("<r><"); }, true},
 
+    // References after a long value cost JUCE (as corrected in this build) their own length.
+    {"ReferencesInALongValue", [] { return "<r>" + HostileXml::referencesInALongValue() + "</r>"; }, true},
+
     // Kinds that cost JUCE more than their size, at the sizes that crashed or hung a host.
     {"Nested27400Levels", [] { return HostileXml::nested ("r", 27400); }, false},
     {"Nested2000Levels", [] { return HostileXml::nested ("r", 2000); }, false},
@@ -84,7 +87,6 @@ const DocumentCase kDocumentCases[] = {
     {"Elements500000", [] { return HostileXml::manyElements ("r", "<L i=\"1\"/>"); }, false},
     {"OneElementTooMany", [] { return HostileXml::manyElements ("r", "<e/>", 1000); }, false},
     {"OneNameTooMany", [] { return names (257); }, false},
-    {"ReferencesInALongValue", [] { return "<r>" + HostileXml::referencesInALongValue() + "</r>"; }, false},
 
     // What no writer writes and JUCE would read as something other than plain elements.
     {"LessThanInsideAValue", [] { return std::string ("<r a=\"<e>\"/>"); }, false},
@@ -278,3 +280,32 @@ TEST_P (XmlGuardFramed, RefusesOnlyWhatJuceWouldParse)
 
 INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardFramed, ::testing::ValuesIn (kFramedCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (XmlGuard, ReferencesInValuesCostTheirOwnLength)
+{
+    // Ten references of seven bytes each, after a value of any length.
+    const auto document = "<r a=\"" + std::string (100000, 'x') + HostileXml::repeated ("&#1088;", 10) + "\"/>";
+    auto limits = kLimits;
+
+    limits.maxEntityCopyBytes = 70;
+    EXPECT_TRUE (XmlGuard::accepts (document.data(), document.size(), limits));
+
+    limits.maxEntityCopyBytes = 69;
+    EXPECT_FALSE (XmlGuard::accepts (document.data(), document.size(), limits));
+}
+
+TEST (XmlGuard, JuceReadsAValueOfAMillionReferencesWhole)
+{
+    // A Cyrillic or Japanese name or path is written as nothing but references. JUCE as released
+    // copied the value read so far for each one: this value would have taken hours.
+    constexpr int count = 1000000;
+    const auto document = "<r a=\"" + HostileXml::repeated ("&#1088;", count) + "&#12354;\"/>";
+    ASSERT_TRUE (XmlGuard::accepts (document.data(), document.size(), kLimits));
+
+    const auto xml = juce::parseXML (juce::String (document));
+    ASSERT_NE (nullptr, xml);
+    const auto value = xml->getStringAttribute ("a");
+    EXPECT_EQ (count + 1, value.length());
+    EXPECT_EQ ((juce::juce_wchar) 1088, value[0]);
+    EXPECT_EQ ((juce::juce_wchar) 12354, value[count]);
+}

@@ -3,6 +3,7 @@
 #include "edition/Edition.h"
 #include "library/PluginDatabase.h"
 #include "library/ui/BrowserColumns.h"
+#include "text/UnreadableFile.h"
 #include "text/XmlGuard.h"
 #include "widgets/MonoLookAndFeel.h"
 
@@ -213,7 +214,10 @@ void PluginBrowserContent::loadFilterState()
     // reaches JUCE's parser: the file counts as unreadable.
     static const XmlGuard::Limits limits{(size_t) 1 << 20, 64};
 
-    if (const auto text = XmlGuard::readFile (file, limits))
+    auto status = FileBytes::Status::missing;
+    bool read = false;
+
+    if (const auto text = XmlGuard::readFile (file, limits, &status))
     {
         juce::XmlDocument document (*text);
         const auto xml = document.getDocumentElement();
@@ -229,8 +233,12 @@ void PluginBrowserContent::loadFilterState()
             header.sortCol = xml->getIntAttribute ("sortCol", 0) == 1 ? 1 : 0;
             header.sortRev = xml->getBoolAttribute ("sortRev", false);
             header.repaint();
+            read = true;
         }
     }
+
+    // Opening writes nothing; the next switch keeps such a file aside before it writes.
+    stateFileUnreadable = !read && status != FileBytes::Status::missing;
 
     // With every format off the list could never show anything.
     if (!vst3Toggle.getToggleState() && !auToggle.getToggleState() && !clapToggle.getToggleState())
@@ -252,6 +260,17 @@ void PluginBrowserContent::saveFilterState()
     state.setAttribute ("sortRev", header.sortRev ? 1 : 0);
 
     const auto file = getBrowserStateFile();
+
+    // A file this browser could not read is kept, never written over; when it cannot be moved
+    // aside, the browser leaves it as it is.
+    if (stateFileUnreadable)
+    {
+        if (UnreadableFile::keepAside (file) == juce::File())
+            return;
+
+        stateFileUnreadable = false;
+    }
+
     file.getParentDirectory().createDirectory();
     state.writeTo (file);
 }

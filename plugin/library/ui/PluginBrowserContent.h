@@ -86,6 +86,11 @@ public:
 private:
     void finishScan();
 
+    /** Tells the user that the library's folder cannot be created. */
+    void showFolderUnavailable();
+
+    bool stateFileUnreadable = false; // "browser_state.xml" was there but could not be read
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginBrowserContent)
 };
 

@@ -51,7 +51,13 @@ void PluginBrowserContent::runScan()
                                           if (self == nullptr || result == 0)
                                               return;
 
-                                          self->database.setDriveAccessGranted();
+                                          // Without the marker the question would only come back.
+                                          if (!self->database.setDriveAccessGranted())
+                                          {
+                                              self->showFolderUnavailable();
+                                              return;
+                                          }
+
                                           self->runScan();
                                       });
         return;
@@ -69,6 +75,19 @@ void PluginBrowserContent::runScan()
 
     setScanningUI (true);
     startTimer (100);
+}
+
+void PluginBrowserContent::showFolderUnavailable()
+{
+    const auto folder = database.knownPluginsFile.getParentDirectory();
+
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, "Plugin Folder Unavailable",
+        "Korvane could not create its plugin library folder, so it cannot remember your permission or what a "
+        "scan finds:\n\n" +
+            folder.getFullPathName() +
+            "\n\nPlease make sure this path is a folder you can write to (not a file), then scan again.",
+        {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
 }
 
 void PluginBrowserContent::setScanningUI (bool scanning)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one way Korvane reads a file from disk.
+
+    Whatever stands at a path is opened without waiting and looked at through the opened
+    descriptor: only a regular file (after links are followed) is read. A FIFO would block the
+    opening thread until some writer appeared, and a device such as /dev/zero never ends; both
+    are unreadable. The read itself stops one byte past the caller's bound, whatever size the
+    file claimed beforehand, so a file that grows while it is read cannot push more into memory
+    than the bound allows.
+*/
+class FileBytes
+{
+public:
+    enum class Status
+    {
+        missing,    // nothing at the path (or a link to nothing): the reader's "no file"
+        unreadable, // something is there but it is not a regular file Korvane may read whole
+        read
+    };
+
+    struct Result
+    {
+        Status status = Status::missing;
+        juce::MemoryBlock bytes; // the whole file when read
+
+        bool wasRead() const noexcept { return status == Status::read; }
+    };
+
+    /** The file's bytes when it is a regular file of at most maxBytes bytes; a longer file, or
+        one that cannot be opened or read, is unreadable. */
+    static Result read (const juce::File& file, size_t maxBytes);
+};
