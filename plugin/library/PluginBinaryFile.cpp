@@ -1,5 +1,7 @@
 #include "library/PluginBinaryFile.h"
 
+#include "text/RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,26 +18,6 @@
 namespace
 {
 using FileStatus = struct stat;
-
-/** Closes a descriptor when it goes. */
-struct ScopedDescriptor
-{
-    explicit ScopedDescriptor (int descriptor)
-        : fd (descriptor)
-    {
-    }
-
-    ~ScopedDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    ScopedDescriptor (const ScopedDescriptor&) = delete;
-    ScopedDescriptor& operator= (const ScopedDescriptor&) = delete;
-
-    const int fd;
-};
 
 #if JUCE_LINUX || JUCE_BSD
 using MachineNames = struct utsname;
@@ -143,28 +125,17 @@ juce::File PluginBinaryFile::binaryOf (const juce::File& bundle)
 
 juce::String PluginBinaryFile::refusalReason (const juce::File& binary)
 {
-    const auto path = binary.getFullPathName();
-    FileStatus before{};
+    const RegularFile file (binary);
 
-    // Looked at before it is opened: opening some devices does something by itself.
-    if (::stat (path.toRawUTF8(), &before) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? juce::String() : juce::String ("it cannot be read");
+    // A missing binary is left to the format, which fails on it with its own words.
+    if (file.status == RegularFile::Status::missing)
+        return {};
 
-    if (!S_ISREG (before.st_mode))
-        return "not a regular file";
-
-    // Without waiting: the file may have been replaced by a FIFO since it was looked at.
-    const ScopedDescriptor file (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    FileStatus opened{};
-
-    if (file.fd < 0 || ::fstat (file.fd, &opened) != 0)
-        return "it cannot be read";
-
-    if (!S_ISREG (opened.st_mode))
-        return "not a regular file";
+    if (file.status != RegularFile::Status::open)
+        return "not a regular file that can be read";
 
 #if JUCE_LINUX || JUCE_BSD
-    return elfRefusal (file.fd, (juce::uint64) opened.st_size);
+    return elfRefusal (file.descriptor, (juce::uint64) file.size);
 #else
     return {};
 #endif

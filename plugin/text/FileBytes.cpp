@@ -1,5 +1,7 @@
 #include "text/FileBytes.h"
 
+#include "text/RegularFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,26 +10,6 @@
 namespace
 {
 constexpr size_t kChunkBytes = (size_t) 1 << 16;
-
-class Descriptor
-{
-public:
-    explicit Descriptor (int descriptorToOwn) noexcept
-        : fd (descriptorToOwn)
-    {
-    }
-
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-
-    const int fd;
-};
 
 /** Reads until the end or one byte past the bound; false on a read error or when the bound is
     passed. The size the file reports is only a first guess of the room needed, never more
@@ -70,29 +52,17 @@ bool readAtMost (int fd, size_t sizeHint, size_t maxBytes, juce::MemoryBlock& by
 FileBytes::Result FileBytes::read (const juce::File& file, size_t maxBytes)
 {
     Result result;
+    const RegularFile opened (file);
 
-    if (file == juce::File())
-        return result;
-
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer; the
-    // descriptor then says what was opened, after links were followed.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-
-    if (fd < 0)
+    if (opened.status != RegularFile::Status::open)
     {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? Status::missing : Status::unreadable;
+        result.status = opened.status == RegularFile::Status::missing ? Status::missing : Status::unreadable;
         return result;
     }
 
-    const Descriptor descriptor (fd);
     result.status = Status::unreadable;
 
-    struct stat info;
-
-    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
-        return result;
-
-    if (!readAtMost (fd, info.st_size > 0 ? (size_t) info.st_size : 0, maxBytes, result.bytes))
+    if (!readAtMost (opened.descriptor, opened.size > 0 ? (size_t) opened.size : 0, maxBytes, result.bytes))
     {
         result.bytes.reset();
         return result;
