@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 
 namespace
 {
@@ -38,6 +38,12 @@ std::string caseName (const ::testing::TestParamInfo<Base64Case>& info)
 {
     return info.param.name;
 }
+
+/** JUCE compares two empty blocks by handing memcmp their null data, which the sanitizers report. */
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
 } // namespace
 
 TEST_P (JuceBase64Reader, BelievesACountOnlyAsFarAsItsCharactersCarry)
@@ -49,7 +55,7 @@ TEST_P (JuceBase64Reader, BelievesACountOnlyAsFarAsItsCharactersCarry)
 
     if (c.readable)
     {
-        EXPECT_EQ (juce::MemoryBlock (c.bytes, std::strlen (c.bytes)), block);
+        EXPECT_EQ (std::string (c.bytes), bytesOf (block));
     }
 }
 
@@ -68,6 +74,6 @@ TEST (JuceBase64Reader, EveryByteValueRoundTrips)
 
         juce::MemoryBlock decoded;
         ASSERT_TRUE (decoded.fromBase64Encoding (bytes.toBase64Encoding()));
-        ASSERT_EQ (bytes, decoded) << length;
+        ASSERT_EQ (bytesOf (bytes), bytesOf (decoded)) << length;
     }
 }
