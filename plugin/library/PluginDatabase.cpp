@@ -200,7 +200,7 @@ void PluginDatabase::saveDisabled()
 void PluginDatabase::keepUnreadableFile (const juce::File& file)
 {
     // Moved aside at once, so that no later write in this run or the next can replace it.
-    unreadableFiles.push_back ({file, UnreadableFile::keepAside (file)});
+    unreadableFiles.push_back ({file, keepsUnreadableFilesAside ? UnreadableFile::keepAside (file) : juce::File()});
 }
 
 bool PluginDatabase::mayReplace (const juce::File& file) const

@@ -98,6 +98,11 @@ public:
 
     std::vector<UnreadableFileNotice> unreadableFiles;
 
+    /** False for a library that only looks, such as the one asked before a plug-in is loaded: it
+        leaves a file it cannot read where it is, never writes it, and tells no one, so that the
+        window's own library still finds it, keeps it aside and tells the user. */
+    bool keepsUnreadableFilesAside = true;
+
     /** "known_plugins.xml" was there but could not be read: an empty list says nothing about
         what is installed, so nothing should scan by itself on the strength of it. */
     bool knownPluginsUnreadable = false;

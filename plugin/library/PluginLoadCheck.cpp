@@ -54,6 +54,7 @@ bool PluginLoadCheck::mayLoad (juce::AudioPluginFormatManager& formats, const ju
     }
 
     PluginDatabase library (formats);
+    library.keepsUnreadableFilesAside = false;
     library.loadDisabled();
     library.scannedBinaries.load();
 

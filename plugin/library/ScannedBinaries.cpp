@@ -38,17 +38,19 @@ void ScannedBinaries::clear()
     entries.clear();
 }
 
+FileBytes::Status ScannedBinaries::readLines (juce::StringArray& lines) const
+{
+    return Utf8Text::readLines (file, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
+                                LibraryLimits::maxLineBytes, lines);
+}
+
 void ScannedBinaries::load()
 {
     const juce::ScopedLock sl (lock);
     entries.clear();
 
     juce::StringArray lines;
-
-    // Nothing but a scan writes this file, yet what stands there is not ours to replace unread.
-    if (Utf8Text::readLines (file, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
-                             LibraryLimits::maxLineBytes, lines) == FileBytes::Status::unreadable)
-        UnreadableFile::keepAside (file);
+    readLines (lines);
 
     for (auto& line : lines)
     {
@@ -79,6 +81,12 @@ void ScannedBinaries::save() const
             text << path << "\t" << juce::String (fingerprint.size) << "\t" << juce::String (fingerprint.modifiedMs)
                  << "\n";
     }
+
+    // Nothing but a scan writes this file, yet what stands there unreadable is not ours to replace.
+    juce::StringArray existing;
+
+    if (readLines (existing) == FileBytes::Status::unreadable && UnreadableFile::keepAside (file) == juce::File())
+        return;
 
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text, false, false, "\r\n");

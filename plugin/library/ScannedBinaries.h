@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/PluginBinaryFile.h"
+#include "text/FileBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -40,6 +41,8 @@ public:
     const juce::File file;
 
 private:
+    FileBytes::Status readLines (juce::StringArray& lines) const;
+
     mutable juce::CriticalSection lock;
     std::map<juce::String, PluginBinaryFile::Fingerprint> entries; // guarded by lock
 

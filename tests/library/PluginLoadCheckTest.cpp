@@ -12,6 +12,7 @@
 #include "library/SubprocessScanner.h"
 #include "support/TestPaths.h"
 #include "support/TestPlugins.h"
+#include "text/UnreadableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,46 @@ TEST_F (PluginLoadCheckTest, BinaryChangedSinceTheScanIsExaminedFirst)
     writeBytes (binary, original);
     ASSERT_TRUE (binary.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
     EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+}
+
+TEST_F (PluginLoadCheckTest, UnreadableLibraryFilesAreLeftForTheWindowsLibraryToKeepAndTell)
+{
+    // The check before a load only looks: a crash list it cannot read stays where it is, so
+    // that the library the window opens finds it, keeps it aside and tells the user.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    crashList (bundle);
+
+    PluginDatabase paths (host.formatManager);
+    const std::string notUtf8 = bundle.getFullPathName().toStdString() + "\t0\r\n\xff\xfe\r\n";
+    writeBytes (paths.crashedFile, notUtf8);
+
+    juce::String error;
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (readBytes (paths.crashedFile), notUtf8);
+
+    PluginDatabase windows (host.formatManager);
+    windows.loadDisabled();
+    EXPECT_FALSE (paths.crashedFile.exists());
+    EXPECT_EQ (readBytes (UnreadableFile::asideNameFor (paths.crashedFile)), notUtf8);
+    EXPECT_TRUE (windows.takeUnreadableFilesMessage().contains (paths.crashedFile.getFileName()));
+}
+
+TEST_F (PluginLoadCheckTest, AScanKeepsAnUnreadableRecordOfScannedBinariesAside)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    copyBundle ("KorvaneTestEffect", folder);
+
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    const auto record = setup.database->scannedBinaries.file;
+    ASSERT_TRUE (record.getParentDirectory().createDirectory());
+    const std::string notUtf8 = "/p/a.vst3\t1\t2\r\n\xff\r\n";
+    writeBytes (record, notUtf8);
+
+    setup.database->scan ({});
+    ASSERT_EQ (setup.database->lastScanStats.succeeded, 1);
+
+    EXPECT_EQ (readBytes (UnreadableFile::asideNameFor (record)), notUtf8);
+    EXPECT_NE (readBytes (record), notUtf8);
 }
 
 TEST_F (PluginLoadCheckTest, LoadingAFileListsItsTypesInTheScanner)
