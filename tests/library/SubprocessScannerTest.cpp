@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "library/LibraryLimits.h"
 #include "library/SubprocessScanner.h"
 #include "support/MessageLoop.h"
 #include "support/TestPaths.h"
@@ -404,8 +405,9 @@ TEST_F (SubprocessScannerTest, CancelEndsTheCallAtOnceWhileAHelperHoldsTheOutput
 
 TEST_F (SubprocessScannerTest, FloodOfOutputIsCutOffAtItsCap)
 {
-    // 100 MB that never becomes a document. What is read beyond a few MiB is not kept, so
-    // this process's peak grows by far less than the flood.
+    // 100 MB that never becomes a document. What is read beyond the longest document the
+    // scanner writes is not kept, so this process's peak grows by that (and the text made of it
+    // while it is refused), far less than the flood.
     SubprocessScanner scanner (standIn ("yes '<PLUGINS> flood of text' | head -c 104857600"));
     const auto peakBefore = peakResidentBytes();
     const auto start = std::chrono::steady_clock::now();
@@ -414,7 +416,7 @@ TEST_F (SubprocessScannerTest, FloodOfOutputIsCutOffAtItsCap)
 
     EXPECT_EQ (outcome.codes, juce::StringArray ("BAD_OUTPUT"));
     EXPECT_TRUE (outcome.crashedItems.isEmpty());
-    EXPECT_LT (peakResidentBytes() - peakBefore, 32L * 1024 * 1024);
+    EXPECT_LT (peakResidentBytes() - peakBefore, (long) (2 * LibraryLimits::maxDocumentBytes) + 8L * 1024 * 1024);
     EXPECT_LT (millisecondsSince (start), 20000.0) << "the flood was read to its end";
     EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue()));
 }
