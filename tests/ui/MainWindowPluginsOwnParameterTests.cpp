@@ -179,7 +179,7 @@ TEST_F (PluginsOwnParameters, PresetSavedAfterLockAllLocksAllThatMovesWhenLoaded
     ASSERT_NE (processor.pluginHost.instance, nullptr);
 
     EXPECT_EQ (kControls, access().parameterList().getLockedIndices());
-    faultsAtLoad = faults();
+    EXPECT_EQ (faultsAtLoad, faults()) << "the preset load wrote a parameter the plug-in does not let hosts change";
     valuesAtLoad = hostedValues();
 
     rollMutateDie();
