@@ -888,6 +888,23 @@ korvane_juce_replace_once(vst3_source
 
 endif()
 
+#===================================================================================================
+# VST3 hosting, on every platform. JUCE's VST3 host called a parameter automatable whenever the
+# plug-in set kCanAutomate, also when it set kIsReadOnly or kIsHidden beside it, which the VST3
+# interfaces define to mean that the host may not change the parameter (meters, and the set-up
+# values some frameworks expose). Korvane moves only automatable parameters, so the copy honours
+# both flags.
+
+korvane_juce_replace_once(vst3_source
+[==[
+            return (cachedInfo.flags & Vst::ParameterInfo::kCanAutomate) != 0;
+]==]
+[==[
+            return (cachedInfo.flags & Vst::ParameterInfo::kCanAutomate) != 0
+                && (cachedInfo.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0;
+]==]
+    "the host's parameter automation flag")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp" "${vst3_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/juce_VST3PluginFormat.cpp"

@@ -25,6 +25,10 @@ std::vector<std::string> toUtf8 (const juce::StringArray& tokens)
 
 const std::vector<std::string> kExcludedTokensUtf8 = toUtf8 (kExcludedTokens);
 
+// MIDI controller parameters are the host's business, not a sound to explore: the list shows
+// them not at all, so they could never be locked.
+const std::vector<std::string> kMidiControllerTokensUtf8{"midi cc", "cc ", " cc"};
+
 bool containsAny (const juce::String& text, const std::vector<std::string>& tokens)
 {
     const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -44,7 +48,8 @@ MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* pro
     snapshot.reserve ((size_t) params.size());
 
     for (auto* param : params)
-        snapshot.push_back ({param, param->getValue()});
+        if (param != nullptr && isMovable (*param))
+            snapshot.push_back ({param, param->getValue()});
 
     return snapshot;
 }
@@ -112,6 +117,18 @@ juce::String MutationEngine::lowerCaseName (const juce::AudioProcessorParameter&
     return param.getName (256).toLowerCase();
 }
 
+bool MutationEngine::isMovable (const juce::AudioProcessorParameter& parameter)
+{
+    return isMovable (parameter, lowerCaseName (parameter));
+}
+
+bool MutationEngine::isMovable (const juce::AudioProcessorParameter& param, const juce::String& lowerName)
+{
+    // A host that writes a parameter the plug-in does not let it change breaks the plug-in's
+    // format: plug-ins assert on it, or take a meter's value or their own set-up from it.
+    return param.isAutomatable() && lowerName.isNotEmpty() && !containsAny (lowerName, kMidiControllerTokensUtf8);
+}
+
 void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
 {
     const float v = param.getValue();
@@ -163,12 +180,17 @@ int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shou
         if (lockedParams.count (i) != 0)
             continue;
 
-        auto& param = *params.getUnchecked (i);
+        auto* param = params.getUnchecked (i);
 
-        if (!shouldMove (lowerCaseName (param)))
+        if (param == nullptr)
             continue;
 
-        moveParameter (param);
+        const auto name = lowerCaseName (*param);
+
+        if (!isMovable (*param, name) || !shouldMove (name))
+            continue;
+
+        moveParameter (*param);
         ++count;
     }
 

@@ -10,7 +10,8 @@
 
     Parameters are identified by their index in the processor's flat parameter list.
     Snapshots point at the parameter objects of the instance they were taken from, so the
-    history must be cleared whenever that instance is replaced.
+    history must be cleared whenever that instance is replaced. Only parameters that pass
+    isMovable are ever written, by a mutation or by an undo or redo.
 */
 class MutationEngine
 {
@@ -40,6 +41,14 @@ public:
     /** Drops the locks of parameters the hosted plug-in does not have. */
     void keepLocksBelow (int parameterCount);
 
+    /** Whether a hosted parameter is Korvane's to list, lock and move: one the plug-in lets a
+        host change, with a name the parameter list shows (not empty, and not a MIDI
+        controller's). Meters, read-only and hidden parameters are the plug-in's own, and a
+        parameter the list cannot show could never be locked. */
+    static bool isMovable (const juce::AudioProcessorParameter& parameter);
+
+    /** The values of the parameters that pass isMovable, in parameter order; applying it
+        therefore writes no other parameter. */
     Snapshot takeSnapshot (juce::AudioProcessor* processor) const;
     void applySnapshot (const Snapshot& snapshot);
     static bool isNameExcluded (const juce::String& lowerCaseName);
@@ -68,4 +77,5 @@ private:
     static void push (std::vector<Snapshot>& stack, Snapshot snapshot);
     void moveParameter (juce::AudioProcessorParameter& param);
     static juce::String lowerCaseName (const juce::AudioProcessorParameter& param);
+    static bool isMovable (const juce::AudioProcessorParameter& param, const juce::String& lowerName);
 };

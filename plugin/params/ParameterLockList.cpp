@@ -1,5 +1,6 @@
 #include "params/ParameterLockList.h"
 
+#include "engine/MutationEngine.h"
 #include "params/ParamListTheme.h"
 
 #include <cstring>
@@ -11,12 +12,6 @@ const juce::String kSearchPlaceholder ("SEARCH PARAMETERS...");
 // The value text is cut when it would crowd the row; up to 22 characters stay whole.
 constexpr int kLongestValueText = 22;
 constexpr int kCutValueText = 20;
-
-/** MIDI controller parameters are the host's business, not a sound to explore. */
-bool isHiddenParameter (const juce::String& lowerName)
-{
-    return lowerName.contains ("midi cc") || lowerName.contains ("cc ") || lowerName.contains (" cc");
-}
 
 juce::String valueTextOf (const juce::AudioProcessorParameter& parameter)
 {
@@ -134,14 +129,11 @@ void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor)
     {
         const auto* parameter = parameters[i];
 
-        if (parameter == nullptr)
+        // The rows are exactly what a mutation may move, so that Lock All locks all of it.
+        if (parameter == nullptr || !MutationEngine::isMovable (*parameter))
             continue;
 
         const auto name = parameter->getName (256);
-
-        if (name.isEmpty() || isHiddenParameter (name.toLowerCase()))
-            continue;
-
         const auto valueText = valueTextOf (*parameter);
         const auto displayText = valueText.isEmpty() ? name : name + "  (" + valueText + ")";
         rows.add (std::make_unique<ParameterRowComponent> (name, displayText, i));

@@ -10,7 +10,7 @@
 
 /** The panel that lists the hosted plug-in's parameters and owns their locks.
 
-    It builds one row per listed parameter (MIDI controller parameters get none), groups them,
+    It builds one row per parameter a mutation may move (MutationEngine::isMovable), groups them,
     and hands the locks out and takes them back as parameter indices. Value texts are read
     once per build; the owner rebuilds the list, under the audio path's pause, whenever the
     hosted plug-in or its state changes.

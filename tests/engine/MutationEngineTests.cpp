@@ -2,6 +2,8 @@
 #include "engine/PluginHost.h"
 #include "support/TestPlugins.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,7 +102,8 @@ TEST_F (MutationEngineTest, MutateMovesOnlyUnlockedNonExcludedParametersWithinTh
     for (int i = 0; i < params.size(); ++i)
     {
         const auto name = params[i]->getName (256);
-        const bool eligible = i != indexOf ("Filter Cutoff") && !MutationEngine::isNameExcluded (name.toLowerCase());
+        const bool eligible = i != indexOf ("Filter Cutoff") && MutationEngine::isMovable (*params[i]) &&
+                              !MutationEngine::isNameExcluded (name.toLowerCase());
         expected += eligible ? 1 : 0;
 
         if (!eligible)
@@ -115,6 +118,9 @@ TEST_F (MutationEngineTest, MutateMovesOnlyUnlockedNonExcludedParametersWithinTh
 
     EXPECT_EQ (count, expected);
     EXPECT_EQ (engine.undoStack.size(), 1u);
+
+    // The parameter list shows no row for a MIDI controller's parameter, so none could be locked.
+    EXPECT_EQ (after[(size_t) indexOf ("Osc CC")], before[(size_t) indexOf ("Osc CC")]);
 }
 
 TEST_F (MutationEngineTest, EverythingLockedStillPushesASnapshotAndClearsRedo)
@@ -278,4 +284,114 @@ TEST_F (MutationEngineTest, FilteredMutationMovesMatchingNamesEvenExcludedOnes)
     EXPECT_EQ (engine.mutateFiltered (plugin, {}), 0);
     EXPECT_EQ (engine.undoStack.size(), 2u) << "an empty token list pushes nothing";
 }
+//==============================================================================
+/** A sequence of mutations, group mutations ("drive"), undos and redos on the effect that shows,
+    beside its controls, a meter, the set-up it was given, a meter that claims automation against
+    its read-only flag, and a control without a name. */
+struct OwnParameterCase
+{
+    const char* name;
+    const char* steps; // 'M' mutate, 'G' group mutate, 'U' undo, 'R' redo
+    int movedByTheLastMutation;
+};
+
+void PrintTo (const OwnParameterCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class PluginsOwnParameters : public ::testing::TestWithParam<OwnParameterCase>
+{
+protected:
+    // Drive, Drive Meter, (no name), Buffer Size, Tone, Sample Rate, Drive Peak, Drive Bias.
+    static constexpr int kNotMovable[] = {1, 2, 3, 5, 6};
+    static constexpr int kControls[] = {0, 4, 7};
+
+    void SetUp() override
+    {
+        host.prepare (44100.0, 256);
+        juce::String error;
+        ASSERT_TRUE (host.loadPlugin (TestPlugins::describe ("KorvaneTestMeters"), error)) << error;
+        plugin = host.instance.get();
+        ASSERT_EQ (plugin->getParameters().size(), 8);
+    }
+
+    std::vector<float> values() const
+    {
+        std::vector<float> result;
+        for (auto* p : plugin->getParameters())
+            result.push_back (p->getValue());
+        return result;
+    }
+
+    int faults() const
+    {
+        const auto report = TestPlugins::hostCallReport (*host.instance);
+        return report.has_value() ? report->faults : -1;
+    }
+
+    /** A block with samples, in which the plug-in's processor takes what the host changed. */
+    void processBlock()
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        host.process (buffer, midi);
+    }
+
+    PluginHost host;
+    juce::AudioProcessor* plugin = nullptr;
+    MutationEngine engine;
+};
+
+TEST_P (PluginsOwnParameters, AreNeverWritten)
+{
+    engine.intensity = 1.0f;
+    engine.random.setSeed (42);
+    const auto before = values();
+    const auto faultsBefore = faults();
+    ASSERT_GE (faultsBefore, 0);
+
+    int moved = -1;
+
+    for (auto step : std::string (GetParam().steps))
+    {
+        if (step == 'M')
+            moved = engine.mutate (plugin);
+        else if (step == 'G')
+            moved = engine.mutateFiltered (plugin, {"drive"});
+        else if (step == 'U')
+            engine.undo (plugin);
+        else if (step == 'R')
+            engine.redo (plugin);
+
+        processBlock();
+    }
+
+    EXPECT_EQ (moved, GetParam().movedByTheLastMutation);
+    EXPECT_EQ (faults(), faultsBefore) << "the plug-in saw a write to a parameter it does not let hosts change";
+
+    const auto after = values();
+
+    for (auto i : kNotMovable)
+        EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << plugin->getParameters()[i]->getName (256);
+
+    bool anyControlMoved = false;
+
+    for (auto i : kControls)
+        anyControlMoved |= after[(size_t) i] != before[(size_t) i];
+
+    const auto undoneToTheStart = juce::String (GetParam().steps).endsWith ("U");
+    EXPECT_EQ (anyControlMoved, !undoneToTheStart);
+}
+
+INSTANTIATE_TEST_SUITE_P (MutationEngine, PluginsOwnParameters,
+                          ::testing::Values (OwnParameterCase{"Mutate", "M", 3},
+                                             OwnParameterCase{"GroupMutate", "G", 2},
+                                             OwnParameterCase{"UndoAMutation", "MU", 3},
+                                             OwnParameterCase{"RedoAMutation", "MUR", 3},
+                                             OwnParameterCase{"UndoAGroupMutation", "GU", 2},
+                                             OwnParameterCase{"RedoAGroupMutation", "GUR", 2}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace

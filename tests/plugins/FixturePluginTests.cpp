@@ -23,9 +23,9 @@ constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
 const char* const kLoadableBundles[] = {
-    "KorvaneTestInstrument",      "KorvaneTestEffect",          "KorvaneTestWide",  "KorvaneTestThrowing",
-    "KorvaneTestTwoClasses",      "KorvaneTestNonFinite",       "KorvaneTestMono",  "KorvaneTestLatency",
-    "KorvaneTestNoSmallerEditor", "KorvaneTestLateSizedEditor", "KorvaneTestStrict"};
+    "KorvaneTestInstrument",      "KorvaneTestEffect",          "KorvaneTestWide",   "KorvaneTestThrowing",
+    "KorvaneTestTwoClasses",      "KorvaneTestNonFinite",       "KorvaneTestMono",   "KorvaneTestLatency",
+    "KorvaneTestNoSmallerEditor", "KorvaneTestLateSizedEditor", "KorvaneTestStrict", "KorvaneTestMeters"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",
@@ -45,6 +45,7 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestNoSmallerEditor",
                                    "KorvaneTestLateSizedEditor",
                                    "KorvaneTestStrict",
+                                   "KorvaneTestMeters",
                                    "KorvaneTestShell"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
@@ -179,6 +180,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestMono", "Korvane Test Mono Effect", false, 1, 1},
     {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
     {"KorvaneTestStrict", "KorvaneTestStrict", false, 2, 2},
+    {"KorvaneTestMeters", "KorvaneTestMeters", false, 2, 2},
     {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
     {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
 };
@@ -257,6 +259,8 @@ const ExpectedParameters kExpectedParameters[] = {
     {"KorvaneTestEffect", {"Drive", "Tone", "Mix"}},
     {"KorvaneTestNonFinite", {"Burst", "Kind", "Left", "Right"}},
     {"KorvaneTestStrict", {"Attack", "Release", "Threshold"}},
+    {"KorvaneTestMeters",
+     {"Drive", "Drive Meter", "", "Buffer Size", "Tone", "Sample Rate", "Drive Peak", "Drive Bias"}},
 };
 
 TEST_F (FixturePlugins, HostedParametersCarryTheirNamesInOrder)
@@ -275,6 +279,50 @@ TEST_F (FixturePlugins, HostedParametersCarryTheirNamesInOrder)
 
         EXPECT_EQ (names, expected.names);
     }
+}
+
+// The meters and the set-up values are the plug-in's own: a host may not change them, and the
+// plug-in counts every write to one among the faults in its state, from either side.
+TEST_F (FixturePlugins, MetersEffectOffersOnlyItsControlsToAutomationAndCountsWritesToTheRest)
+{
+    auto instance = load ("KorvaneTestMeters");
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 8);
+
+    std::vector<bool> automatable;
+
+    for (auto* parameter : parameters)
+        automatable.push_back (parameter->isAutomatable());
+
+    // Drive, Drive Meter, (no name), Buffer Size, Tone, Sample Rate, Drive Peak, Drive Bias.
+    EXPECT_EQ (automatable, (std::vector<bool>{true, false, true, false, true, false, false, true}))
+        << "a read-only parameter is no host's to change, whatever else it claims";
+
+    const auto faults = [&instance]
+    {
+        const auto report = TestPlugins::hostCallReport (*instance);
+        return report.has_value() ? report->faults : -1;
+    };
+
+    const auto before = faults();
+    ASSERT_GE (before, 0);
+
+    juce::AudioBuffer<float> buffer (2, kBlockSize);
+    juce::MidiBuffer midi;
+
+    parameters[0]->setValue (0.25f);
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (faults(), before) << "a control is the host's to change";
+
+    parameters[3]->setValue (0.25f);
+    EXPECT_EQ (faults(), before + 1) << "written to the controller";
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (faults(), before + 2) << "and delivered to the processor";
+
+    instance->releaseResources();
 }
 
 //==============================================================================

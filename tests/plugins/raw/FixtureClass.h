@@ -79,6 +79,12 @@ struct FixtureClass
         state (FixtureSetupReport). */
     bool checksHostCalls = false;
 
+    /** The VST3 flags of the parameters (Steinberg::Vst::ParameterInfo), in the order of
+        parameterNames; a parameter without an entry can be automated and nothing else. A host
+        that writes a parameter flagged read-only or hidden, from the controller's side or in a
+        process call, commits a fault that a plug-in checking its host's calls counts. */
+    std::vector<Steinberg::int32> parameterFlags = {};
+
     FixtureEditor editor = FixtureEditor::none;
 
     /** The editor's own size at content scale 1. */

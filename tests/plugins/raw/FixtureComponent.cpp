@@ -384,7 +384,7 @@ tresult PLUGIN_API FixtureComponent::getParameterInfo (int32 paramIndex, Vst::Pa
     info.stepCount = 0;
     info.defaultNormalizedValue = kDefaultParameterValue;
     info.unitId = Vst::kRootUnitId;
-    info.flags = Vst::ParameterInfo::kCanAutomate;
+    info.flags = flagsOf (info.id);
     return kResultOk;
 }
 
@@ -447,6 +447,9 @@ tresult PLUGIN_API FixtureComponent::setParamNormalized (Vst::ParamID id, Vst::P
     if (!isValidParameter (id))
         return kInvalidArgument;
 
+    if (refusesHostWrite (id, value))
+        return kResultFalse;
+
     parameterValues[id].store (std::clamp (value, 0.0, 1.0));
     announceLatencyIfMoved();
     return kResultOk;
@@ -484,6 +487,24 @@ IPlugView* PLUGIN_API FixtureComponent::createView (FIDString name)
 bool FixtureComponent::isValidParameter (Vst::ParamID id) const
 {
     return id < fixtureClass.parameterNames.size();
+}
+
+Steinberg::int32 FixtureComponent::flagsOf (Vst::ParamID id) const
+{
+    const auto& flags = fixtureClass.parameterFlags;
+    return id < flags.size() ? flags[id] : static_cast<int32> (Vst::ParameterInfo::kCanAutomate);
+}
+
+bool FixtureComponent::refusesHostWrite (Vst::ParamID id, double value) const
+{
+    // The plug-in's own values: a meter's reading, or the set-up it was given.
+    if ((flagsOf (id) & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0)
+        return false;
+
+    if (fixtureClass.checksHostCalls)
+        reportFault (("wrote the read-only parameter " + std::to_string (id) + ", value:").c_str(), value);
+
+    return true;
 }
 
 bool FixtureComponent::busExists (Vst::MediaType type, Vst::BusDirection dir, int32 index) const
@@ -549,7 +570,8 @@ void FixtureComponent::applyParameterChanges (Vst::IParameterChanges* changes)
         int32 offset = 0;
         Vst::ParamValue value = 0.0;
 
-        if (queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
+        if (queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk &&
+            !refusesHostWrite (queue->getParameterId(), value))
             processorValues[queue->getParameterId()].store (std::clamp (value, 0.0, 1.0));
     }
 }

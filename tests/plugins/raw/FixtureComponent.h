@@ -84,6 +84,8 @@ private:
     ~FixtureComponent();
 
     bool isValidParameter (Steinberg::Vst::ParamID id) const;
+    Steinberg::int32 flagsOf (Steinberg::Vst::ParamID id) const;
+    bool refusesHostWrite (Steinberg::Vst::ParamID id, double value) const;
     bool busExists (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, Steinberg::int32 index) const;
     int channelsOf (Steinberg::Vst::BusDirection dir) const;
     void applyParameterChanges (Steinberg::Vst::IParameterChanges* changes);
