@@ -905,6 +905,125 @@ korvane_juce_replace_once(vst3_source
 ]==]
     "the host's parameter automation flag")
 
+#===================================================================================================
+# VST3 hosting and the VST3 SDK it compiles, on every platform. A plug-in runs inside a host's
+# process and leaves the process's state as it found it; JUCE changed two parts of it.
+#
+# JUCE's VST3 host made the plug-in bundle's folder the whole process's working directory while it
+# loaded the module and created the instance: any other thread of the host that opened a relative
+# path meanwhile (an exporter writing its file) opened it in the bundle. The copy leaves the
+# working directory alone; plug-ins are loaded by their full path.
+#
+# The VST3 SDK makes FObject's class identifier when its library is opened, and on Linux it made
+# identifiers with the C library's generator, seeding it with an address: opening Korvane's
+# library, or one a hosted plug-in built the same way, changed the random sequence of the host
+# and of every other plug-in in it. The copy makes identifiers with a generator of its own.
+# JUCE compiles the SDK's sources once, through its VST3 host; its plug-in wrapper only reads
+# their headers. Nothing else JUCE compiles into Korvane calls srand or rand.
+
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/format_types/VST3_SDK/pluginterfaces/base/funknown.cpp"
+    funknown_source)
+
+korvane_juce_replace_once(funknown_source
+    "#include <cstdio>"
+    "#include <cstdio>\n#include <atomic>\n#include <chrono>\n#include <cstdint>"
+    "the identifier's includes")
+
+korvane_juce_replace_once(funknown_source
+[==[
+bool FUID::generate ()
+{
+]==]
+[==[
+#if SMTG_OS_LINUX
+namespace {
+// SplitMix64, seeded with the identifier's address, the time and how many identifiers came
+// before it, so that identifiers made at one moment or at one address still differ.
+class OwnIdentifierRandom
+{
+public:
+	explicit OwnIdentifierRandom (const void* identifier)
+	{
+		static std::atomic<std::uint64_t> made {0};
+		state = static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (identifier))
+		        ^ static_cast<std::uint64_t> (std::chrono::steady_clock::now ().time_since_epoch ().count ())
+		        ^ (made.fetch_add (1) * 0xD1B54A32D192ED03ull);
+	}
+
+	unsigned char nextByte ()
+	{
+		if (bytesLeft == 0)
+		{
+			state += 0x9E3779B97F4A7C15ull;
+			auto z = state;
+			z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+			z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+			bits = z ^ (z >> 31);
+			bytesLeft = 8;
+		}
+
+		const auto byte = static_cast<unsigned char> (bits);
+		bits >>= 8;
+		--bytesLeft;
+		return byte;
+	}
+
+private:
+	std::uint64_t state = 0;
+	std::uint64_t bits = 0;
+	int bytesLeft = 0;
+};
+} // namespace
+#endif
+
+bool FUID::generate ()
+{
+]==]
+    "the identifier's generator")
+
+korvane_juce_replace_once(funknown_source
+    "srand ((size_t)this);"
+    "OwnIdentifierRandom ownRandom (this);"
+    "the identifier's seeding")
+
+korvane_juce_replace_once(funknown_source
+    "static_cast<unsigned char>(rand ())"
+    "ownRandom.nextByte ()"
+    "the identifier's bytes")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/funknown.cpp" "${funknown_source}")
+
+korvane_juce_read_source("${korvane_juce_processors_cpp_dir}/format_types/juce_VST3Headers.h" vst3_headers_source)
+
+korvane_juce_replace_once(vst3_headers_source
+    "#include <pluginterfaces/base/funknown.cpp>"
+    "#include \"${korvane_juce_fixes_dir}/funknown.cpp\""
+    "the SDK's identifier source")
+
+korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3Headers.h" "${vst3_headers_source}")
+
+korvane_juce_replace_once(vst3_source
+    "#include \"${korvane_juce_processors_cpp_dir}/format_types/juce_VST3Headers.h\""
+    "#include \"${korvane_juce_fixes_dir}/juce_VST3Headers.h\""
+    "the VST3 host's SDK include")
+
+korvane_juce_replace_once(vst3_source
+[==[
+    struct ScopedWorkingDirectory
+    {
+        ~ScopedWorkingDirectory() { previousWorkingDirectory.setAsCurrentWorkingDirectory(); }
+        File previousWorkingDirectory = File::getCurrentWorkingDirectory();
+    };
+
+    const ScopedWorkingDirectory scope;
+    file.getParentDirectory().setAsCurrentWorkingDirectory();
+
+]==]
+    ""
+    "the instance creation's working directory")
+
+# The VST3 host's copy with every correction above, written once so that configuring again
+# rebuilds nothing.
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_VST3PluginFormat.cpp" "${vst3_source}")
 
 korvane_juce_compile_corrected("${korvane_juce_processors_cpp}" "format_types/juce_VST3PluginFormat.cpp"

@@ -53,6 +53,12 @@ void KorvaneProcessor::releaseResources()
 void KorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // An export or a freeze started right after a restore would otherwise render its first
+    // blocks without the plug-in the project names; a real-time block never waits.
+    if (isNonRealtime())
+        restoreQueue.awaitArrivedRestores();
+
     pluginHost.process (buffer, midi);
 }
 
@@ -133,7 +139,8 @@ void KorvaneProcessor::handleAsyncUpdate()
 void KorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Only parsing happens on the calling thread; everything that changes the processor
-    // happens when the queue applies the restore on the message thread.
+    // happens when the queue applies the restore on the message thread. From another thread
+    // the call returns once the message thread has applied it, or after a bounded wait.
     if (auto restore = PluginState::readFrom (data, sizeInBytes))
         restoreQueue.add (std::move (*restore));
 }

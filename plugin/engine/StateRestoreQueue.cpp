@@ -2,7 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 
 struct StateRestoreQueue::Shared
@@ -17,6 +22,39 @@ struct StateRestoreQueue::Shared
     juce::CriticalSection ownerLock;
     Applier apply;         // empty once the owner is gone
     bool applying = false; // message thread only, under ownerLock
+
+    // How many restores have arrived, and how many of them have left the queue, applied or
+    // dropped. Restores leave in arrival order, so the one that arrived n-th has left once
+    // `settled` reaches n. `arrived` is written under queueLock, `settled` under settledMutex.
+    std::atomic<std::uint64_t> arrived{0};
+    std::atomic<std::uint64_t> settled{0};
+
+    // The arrivals a render has already waited for in vain.
+    std::atomic<std::uint64_t> renderGaveUpAt{0};
+
+    // Held only to count and to wait, never while anything else is done.
+    std::mutex settledMutex;
+    std::condition_variable settledChanged;
+
+    void settle (std::uint64_t count)
+    {
+        if (count == 0)
+            return;
+
+        {
+            const std::lock_guard<std::mutex> lock (settledMutex);
+            settled += count;
+        }
+
+        settledChanged.notify_all();
+    }
+
+    bool waitUntilSettled (std::uint64_t arrival, int timeoutMs)
+    {
+        std::unique_lock<std::mutex> lock (settledMutex);
+        return settledChanged.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                        [&] { return settled.load() >= arrival; });
+    }
 };
 
 StateRestoreQueue::StateRestoreQueue (Applier applyOnMessageThread)
@@ -30,26 +68,74 @@ StateRestoreQueue::~StateRestoreQueue()
     const juce::ScopedLock owner (shared->ownerLock);
     shared->apply = nullptr;
 
-    const juce::ScopedLock queue (shared->queueLock);
-    shared->queue.clear();
+    std::uint64_t dropped = 0;
+
+    {
+        const juce::ScopedLock queue (shared->queueLock);
+        dropped = shared->queue.size();
+        shared->queue.clear();
+    }
+
+    // Nothing will apply them: a thread still waiting for them goes on.
+    shared->settle (dropped);
 }
 
 void StateRestoreQueue::add (PluginState restore)
 {
+    // The caller may be the owner's last user on this thread; the shared part outlives it.
+    const auto target = shared;
+    std::uint64_t arrival = 0;
+
     {
-        const juce::ScopedLock sl (shared->queueLock);
-        shared->queue.push_back (std::move (restore));
+        const juce::ScopedLock sl (target->queueLock);
+        target->queue.push_back (std::move (restore));
+        arrival = ++target->arrived;
     }
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        applyPending (shared);
+        applyPending (target);
         return;
     }
 
-    // One posted call per arrival; a call that finds the queue already emptied by an earlier
-    // one does nothing. The call holds the shared part alive, not the owner.
-    juce::MessageManager::callAsync ([target = shared] { applyPending (target); });
+    // One posted call per arrival. The call holds the shared part alive, not the owner.
+    if (!juce::MessageManager::callAsync ([target] { applyPending (target); }))
+        return;
+
+    // A restore in place when the host's call returns is heard from the host's next block. The
+    // message thread may be waiting for this thread: the wait is bounded, and a restore it does
+    // not see applied stays posted.
+    if (mayWaitForMessageThread())
+        target->waitUntilSettled (arrival, maxWaitMs);
+}
+
+void StateRestoreQueue::awaitArrivedRestores()
+{
+    const auto arrivals = shared->arrived.load();
+
+    if (shared->settled.load() >= arrivals || shared->renderGaveUpAt.load() >= arrivals)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread() || !mayWaitForMessageThread())
+        return;
+
+    if (!shared->waitUntilSettled (arrivals, maxWaitMs))
+    {
+        // Whichever render gave up on the later arrivals, the blocks after it do not wait again.
+        auto gaveUpAt = shared->renderGaveUpAt.load();
+
+        while (gaveUpAt < arrivals && !shared->renderGaveUpAt.compare_exchange_weak (gaveUpAt, arrivals))
+        {
+        }
+    }
+}
+
+bool StateRestoreQueue::mayWaitForMessageThread()
+{
+    // Without a message manager nothing applies a restore; a thread holding its lock keeps the
+    // message thread from running until it lets go.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && !messageManager->currentThreadHasLockedMessageManager();
 }
 
 std::vector<PluginState> StateRestoreQueue::getPending() const
@@ -86,10 +172,19 @@ void StateRestoreQueue::applyPending (const std::shared_ptr<Shared>& shared)
         const auto apply = shared->apply;
         apply (*next);
 
-        const juce::ScopedLock sl (shared->queueLock);
+        bool left = false;
 
-        if (!shared->queue.empty())
-            shared->queue.pop_front();
+        {
+            const juce::ScopedLock sl (shared->queueLock);
+
+            if (!shared->queue.empty())
+            {
+                shared->queue.pop_front();
+                left = true;
+            }
+        }
+
+        shared->settle (left ? 1 : 0);
     }
 
     shared->applying = false;

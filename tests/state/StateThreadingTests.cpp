@@ -33,7 +33,8 @@ void onHostThread (const std::function<void()>& work)
     thread.join();
 }
 
-/** Hands the bytes over on a thread that ends before the message loop runs again. */
+/** Hands the bytes over on a thread that ends before the message loop runs again: the message
+    thread waits for it, so the restore is left posted once its bounded wait runs out. */
 void restoreFromHostThread (KorvaneProcessor& processor, const juce::MemoryBlock& blob)
 {
     std::thread thread ([&] { restore (processor, blob); });
