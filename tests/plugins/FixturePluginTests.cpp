@@ -45,7 +45,9 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestNoSmallerEditor",
                                    "KorvaneTestLateSizedEditor",
                                    "KorvaneTestStrict",
-                                   "KorvaneTestShell"};
+                                   "KorvaneTestShell",
+                                   "KorvaneTestModuleInfo",
+                                   "KorvaneTestModuleInfoCrash"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
