@@ -352,19 +352,15 @@ TEST_F (MainWindowPresetTest, PresetOfANeverScannedLibraryWithAZeroTailIsRefused
     folder.deleteRecursively();
 }
 
-TEST_F (MainWindowPresetTest, PresetNamingTheBundleThroughALinkedFolderFindsItInTheLibrary)
+TEST_F (MainWindowPresetTest, PresetNamingTheBundleThroughALinkFindsItInTheLibrary)
 {
     openWithInstrument();
     const auto bundle = juce::File (instrument().fileOrIdentifier);
-    const auto link = PresetStoreFixture::home().getChildFile ("Linked Plug-Ins");
-    ASSERT_TRUE (juce::File::createSymbolicLink (link, bundle.getParentDirectory().getFullPathName(), true));
 
-    // Its file name is not the plug-in's name, so only the path can find it.
-    auto renamed = instrument();
-    renamed.name = renamed.descriptiveName = "Korvane Renamed";
-    access().pluginDatabase().knownList.clear();
-    access().pluginDatabase().knownList.addType (renamed);
-    const auto spelled = link.getFullPathName() + "/./" + bundle.getFileName();
+    // The link's name is not the plug-in's, so only the path can find it.
+    const auto link = PresetStoreFixture::home().getChildFile ("Elsewhere.vst3");
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, bundle.getFullPathName(), true));
+    const auto spelled = PresetStoreFixture::home().getFullPathName() + "/./" + link.getFileName();
 
     access().loadPreset (presetFor (spelled));
 
