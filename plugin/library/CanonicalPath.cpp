@@ -66,8 +66,3 @@ juce::String CanonicalPath::of (const juce::String& fileOrIdentifier)
 
     return appendParts ({}, missing);
 }
-
-bool CanonicalPath::same (const juce::String& a, const juce::String& b)
-{
-    return a == b || of (a) == of (b);
-}

@@ -15,8 +15,4 @@ class CanonicalPath
 {
 public:
     static juce::String of (const juce::String& fileOrIdentifier);
-
-    /** Whether two paths or identifiers name the same thing: the same text, or the same
-        canonical path. */
-    static bool same (const juce::String& a, const juce::String& b);
 };

@@ -47,7 +47,8 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestStrict",
                                    "KorvaneTestShell",
                                    "KorvaneTestModuleInfo",
-                                   "KorvaneTestModuleInfoCrash"};
+                                   "KorvaneTestModuleInfoCrash",
+                                   "KorvaneTestListedClasses"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
