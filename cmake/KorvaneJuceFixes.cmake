@@ -889,6 +889,62 @@ korvane_juce_replace_once(vst3_source
 endif()
 
 #===================================================================================================
+# Listing a VST3 file's plug-in types, on every platform. When a bundle holds a module information
+# file (Contents/Resources/moduleinfo.json, or Contents/moduleinfo.json), JUCE's VST3 format listed
+# the types from it and never opened the library: a library that crashes or hangs when it is loaded
+# was listed as sound, so the scanner program vouched for code it had never run. The copy opens the
+# library and creates each plug-in class of its factory in every case, as it did for bundles without
+# that file, and reports the types the file lists only when their classes were created; without the
+# file it reports the types it created, as before.
+
+korvane_juce_replace_once(vst3_source
+[==[
+    if (const auto fast = DescriptionLister::findDescriptionsFast (File (fileOrIdentifier)); ! fast.empty())
+    {
+        for (const auto& d : fast)
+            results.add (new PluginDescription (d));
+
+        return;
+    }
+
+    for (const auto& file : getLibraryPaths (fileOrIdentifier))
+]==]
+[==[
+    const auto fast = DescriptionLister::findDescriptionsFast (File (fileOrIdentifier));
+    std::vector<PluginDescription> created;
+
+    for (const auto& file : getLibraryPaths (fileOrIdentifier))
+]==]
+    "the VST3 format's listing from a module information file")
+
+korvane_juce_replace_once(vst3_source
+[==[
+        for (const auto& d : DescriptionLister::findDescriptionsSlow (*host, *pluginFactory, File (file)))
+            results.add (new PluginDescription (d));
+    }
+}
+]==]
+[==[
+        for (const auto& d : DescriptionLister::findDescriptionsSlow (*host, *pluginFactory, File (file)))
+            created.push_back (d);
+    }
+
+    if (fast.empty())
+    {
+        for (const auto& d : created)
+            results.add (new PluginDescription (d));
+
+        return;
+    }
+
+    for (const auto& listed : fast)
+        if (std::any_of (created.begin(), created.end(), [&] (const auto& d) { return d.uniqueId == listed.uniqueId; }))
+            results.add (new PluginDescription (listed));
+}
+]==]
+    "the VST3 format's listing of the classes it created")
+
+#===================================================================================================
 # VST3 hosting, on every platform. JUCE's VST3 host called a parameter automatable whenever the
 # plug-in set kCanAutomate, also when it set kIsReadOnly or kIsHidden beside it, which the VST3
 # interfaces define to mean that the host may not change the parameter (meters, and the set-up

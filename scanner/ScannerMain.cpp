@@ -108,6 +108,9 @@ int main (int argc, char* argv[])
     {
         if (format->getName() == formatName)
         {
+            // This build's VST3 listing opens the library and creates each of its classes also
+            // when a module information file lists them (cmake/KorvaneJuceFixes.cmake): the types
+            // this process reports are ones whose code has run here without taking it down.
             if (formatName != "VST3" || !juce::File::isAbsolutePath (fileOrIdentifier) ||
                 mayExamineBundle (juce::File (fileOrIdentifier)))
                 format->findAllTypesForFile (descriptions, fileOrIdentifier);

@@ -1,7 +1,11 @@
 // What the look before an in-process load costs, and what a scan of a folder linked into itself
 // and the close of a running scan cost. Targets: a damaged binary is refused within a
-// millisecond; a crash-listed bundle's examination takes what one scanner run takes; closing
+// millisecond; a bundle whose binary the scan vouched for passes within a millisecond; the
+// examination of any other bundle (never scanned, crash-listed) takes what one scanner run takes,
+// and a whole load that needs one costs that much more than a load the scan vouched for; closing
 // during a scan returns within a second.
+#include "TimesReporter.h"
+#include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
 #include "library/PluginDatabase.h"
 #include "library/PluginLoadCheck.h"
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -59,7 +64,8 @@ void timeCheck (benchmark::State& state, const std::function<juce::File (PluginD
     for (auto _ : state)
     {
         juce::String error;
-        loads = PluginLoadCheck::mayLoad (formats, description, error);
+        PluginLoadCheck::Approval approval;
+        loads = PluginLoadCheck::mayLoad (formats, description, error, approval);
     }
 
     state.counters["loads"] = loads ? 1 : 0;
@@ -115,9 +121,58 @@ void refuseLinkToDevice (benchmark::State& state)
         { return damaged ([] (const juce::File& b) { ::symlink ("/dev/zero", b.getFullPathName().toRawUTF8()); }); });
 }
 
-void passSoundLibrary (benchmark::State& state)
+/** A sound bundle that a scan of its folder has vouched for. */
+juce::File scannedSoundBundle (PluginDatabase& library)
+{
+    const auto folder = benchRoot().getChildFile ("scanned");
+    const auto bundle = copyFixture ("KorvaneTestEffect", folder);
+    const ScopedScanFolders folders (juce::FileSearchPath (folder.getFullPathName()));
+    library.scannerProgram = juce::File (KORVANE_SCANNER_PATH);
+    library.scan ({});
+    return bundle;
+}
+
+void passScannedSoundBundle (benchmark::State& state)
+{
+    timeCheck (state, scannedSoundBundle);
+}
+
+void examineNeverScannedSoundBundle (benchmark::State& state)
 {
     timeCheck (state, [] (PluginDatabase&) { return copyFixture ("KorvaneTestEffect", benchRoot()); });
+}
+
+/** Times the whole of PluginHost::loadPlugin, instance creation included, for a bundle prepared
+    once; reports whether it loaded. */
+void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDatabase&)>& prepare)
+{
+    benchRoot().deleteRecursively();
+    PluginHost host;
+    host.prepare (44100.0, 512);
+    PluginDatabase library (host.formatManager);
+    const auto description = effectAt (host.formatManager, prepare (library));
+    bool loads = false;
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        loads = host.loadPlugin (description, error);
+    }
+
+    host.unloadPlugin();
+    state.counters["loads"] = loads ? 1 : 0;
+    library.crashedFile.getParentDirectory().deleteRecursively();
+    benchRoot().deleteRecursively();
+}
+
+void loadScannedBundle (benchmark::State& state)
+{
+    timeLoad (state, scannedSoundBundle);
+}
+
+void loadNeverScannedBundle (benchmark::State& state)
+{
+    timeLoad (state, [] (PluginDatabase&) { return copyFixture ("KorvaneTestEffect", benchRoot()); });
 }
 
 void examineCrashListedSoundBundle (benchmark::State& state)
@@ -213,7 +268,10 @@ BENCHMARK (refuseFifo)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (refuseLibraryCutShort)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (refuseFolder)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (refuseLinkToDevice)->Unit (benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK (passSoundLibrary)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (passScannedSoundBundle)->Unit (benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK (examineNeverScannedSoundBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (loadScannedBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
+BENCHMARK (loadNeverScannedBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
 BENCHMARK (examineCrashListedSoundBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (examineCrashListedCrashingBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (scanFolderWithLoops)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
@@ -225,7 +283,20 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     PluginLoadCheck::replaceScannerProgram (juce::File (KORVANE_SCANNER_PATH));
     benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+
+    TimesReporter reporter (
+        [] (const TimesReporter::Times& times)
+        {
+            const auto at = [&times] (const char* name) { return times.count (name) != 0 ? times.at (name) : 0.0; };
+            const auto vouched = at ("loadScannedBundle");
+            const auto examined = at ("loadNeverScannedBundle");
+
+            std::printf ("load the scan vouched for: %.1f ms; load that needs an examination: %.1f ms "
+                         "(the examination: %.1f ms)\n",
+                         vouched, examined, examined - vouched);
+        });
+
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }

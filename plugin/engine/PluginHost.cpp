@@ -376,7 +376,9 @@ bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::S
 {
     // Asked before anything changes, so that the plug-in hosted now keeps playing while the new
     // one is examined; a refusal is a failed load like any other, and the old instance goes.
-    if (!PluginLoadCheck::mayLoad (formatManager, description, errorText))
+    PluginLoadCheck::Approval approval;
+
+    if (!PluginLoadCheck::mayLoad (formatManager, description, errorText, approval))
     {
         unloadPlugin();
         return false;
@@ -392,7 +394,13 @@ bool PluginHost::loadPlugin (const juce::PluginDescription& description, juce::S
     try
     {
         releaseAndDeleteInstance();
-        instance = formatManager.createPluginInstance (description, sampleRate, blockSize, errorText);
+
+        // The old plug-in's release may have taken a while: the binary must still be the file
+        // that was vouched for when it is opened.
+        if (!PluginLoadCheck::isStillApproved (approval, errorText))
+            return false;
+
+        instance = formatManager.createPluginInstance (approval.description, sampleRate, blockSize, errorText);
 
         if (instance == nullptr)
             return false;

@@ -150,10 +150,14 @@ std::optional<PluginBinaryFile::Fingerprint> PluginBinaryFile::fingerprintOf (co
 
 #if JUCE_MAC
     const auto& modified = info.st_mtimespec;
+    const auto& changed = info.st_ctimespec;
 #else
     const auto& modified = info.st_mtim;
+    const auto& changed = info.st_ctim;
 #endif
 
     return Fingerprint{(juce::int64) info.st_size,
-                       (juce::int64) modified.tv_sec * 1000 + (juce::int64) modified.tv_nsec / 1000000};
+                       (juce::int64) modified.tv_sec * 1000 + (juce::int64) modified.tv_nsec / 1000000,
+                       (juce::uint64) info.st_dev, (juce::uint64) info.st_ino,
+                       (juce::int64) changed.tv_sec * 1000000000 + (juce::int64) changed.tv_nsec};
 }

@@ -16,15 +16,22 @@
 class PluginBinaryFile
 {
 public:
-    /** What a scan records of a binary to tell later whether it has changed since. */
+    /** What tells one binary from another: which file it is (device and inode), its size, and
+        when its content and its inode last changed. A binary rewritten in place, replaced by
+        another file, or reached through a link that now leads elsewhere differs in one of them;
+        the change time cannot be set back by anyone. */
     struct Fingerprint
     {
         juce::int64 size = 0;
         juce::int64 modifiedMs = 0;
+        juce::uint64 device = 0;
+        juce::uint64 inode = 0;
+        juce::int64 changedNs = 0;
 
         bool operator== (const Fingerprint& other) const noexcept
         {
-            return size == other.size && modifiedMs == other.modifiedMs;
+            return size == other.size && modifiedMs == other.modifiedMs && device == other.device &&
+                   inode == other.inode && changedNs == other.changedNs;
         }
 
         bool operator!= (const Fingerprint& other) const noexcept { return !operator== (other); }
@@ -43,6 +50,6 @@ public:
         blocks on what the file is. */
     static juce::String refusalReason (const juce::File& binary);
 
-    /** Size and modification time of the binary; nothing when it is not a regular file. */
+    /** The binary's fingerprint (through links); nothing when it is not a regular file. */
     static std::optional<Fingerprint> fingerprintOf (const juce::File& binary);
 };

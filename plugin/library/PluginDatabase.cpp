@@ -1,5 +1,6 @@
 #include "library/PluginDatabase.h"
 
+#include "library/CanonicalPath.h"
 #include "library/LibraryLimits.h"
 #include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
@@ -239,7 +240,17 @@ bool PluginDatabase::isCrashedFile (const juce::String& fileOrIdentifier) const
 {
     const juce::ScopedLock sl (crashLock);
 
-    const auto entry = crashed.find (fileOrIdentifier);
+    auto entry = crashed.find (fileOrIdentifier);
+
+    // The same bundle under another spelling (a linked folder, "/./", "//") crashed just the same.
+    if (entry == crashed.end() && juce::File::isAbsolutePath (fileOrIdentifier))
+    {
+        const auto canonical = CanonicalPath::of (fileOrIdentifier);
+
+        for (entry = crashed.begin(); entry != crashed.end(); ++entry)
+            if (juce::File::isAbsolutePath (entry->first) && CanonicalPath::of (entry->first) == canonical)
+                break;
+    }
 
     if (entry == crashed.end())
         return false;

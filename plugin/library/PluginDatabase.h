@@ -32,6 +32,8 @@ public:
     void loadDisabled();
     void saveDisabled();
 
+    /** On the crash list with an unchanged modification time; a path is matched in canonical
+        form (CanonicalPath), so that no other spelling of a crash-listed bundle escapes it. */
     bool isCrashedFile (const juce::String& fileOrIdentifier) const;
     void markCrashedFile (const juce::String& fileOrIdentifier);
     void clearCrashedFiles();
@@ -78,7 +80,7 @@ public:
 
     juce::File scanLogFile;
 
-    /** The binaries the last completed scan examined with success; rewritten at its end. */
+    /** The binaries the last completed scan's children opened with success; rewritten at its end. */
     ScannedBinaries scannedBinaries;
 
     /** The scanner program a scan runs; when empty, the one inside this plug-in's bundle or

@@ -7,7 +7,7 @@
 #include "library/SubprocessScanner.h"
 
 #include <atomic>
-#include <cstring>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -187,8 +187,18 @@ bool shouldStop (ScanRun& run, SubprocessScanner& scanner, juce::Thread* scanThr
     return true;
 }
 
+/** The fingerprint of the binary an item's child would open: none for identifiers (Audio
+    Units) and for a bundle without a binary that is a regular file. */
+std::optional<PluginBinaryFile::Fingerprint> binaryOfItem (const ScanItem& item)
+{
+    if (item.format->getName() != "VST3" || !juce::File::isAbsolutePath (item.file))
+        return std::nullopt;
+
+    return PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (item.file)));
+}
+
 void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList& knownList,
-                const ProgressCallback& progressCallback, juce::Thread* scanThread)
+                ScannedBinaries& scannedBinaries, const ProgressCallback& progressCallback, juce::Thread* scanThread)
 {
     const auto total = (int) run.items.size();
 
@@ -202,7 +212,13 @@ void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList&
 
         const auto& item = run.items[(size_t) index];
         juce::OwnedArray<juce::PluginDescription> found;
+        const auto binaryBefore = binaryOfItem (item);
         scanner.findPluginTypesFor (*item.format, found, item.file);
+
+        // Types come back only from a child that opened the binary and created its classes; the
+        // record vouches for that binary only if it is the same file before and after.
+        if (!found.isEmpty() && binaryBefore.has_value() && binaryOfItem (item) == binaryBefore)
+            scannedBinaries.record (item.file, *binaryBefore);
 
         if (!addWithinLimits (run, knownList, found))
         {
@@ -415,14 +431,9 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 
     SubprocessScanner scanner (scannerProgram, scannerTimeoutMs);
     scanner.onCrashed = [this] (const juce::String& file) { markCrashedFile (file); };
-    scanner.onResult = [this, &run] (const juce::String& file, const char* resultCode,
-                                     const juce::OwnedArray<juce::PluginDescription>& found)
-    {
-        recordResult (run, file, resultCode, found);
-
-        if (std::strcmp (resultCode, "OK") == 0 && !found.isEmpty())
-            scannedBinaries.record (file);
-    };
+    scanner.onResult = [&run] (const juce::String& file, const char* resultCode,
+                               const juce::OwnedArray<juce::PluginDescription>& found)
+    { recordResult (run, file, resultCode, found); };
 
     std::vector<std::thread> watcher;
     tryStartThread (watcher, [&] { runCancelWatcher (run, scanner, scanThread); });
@@ -435,14 +446,15 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     {
         ++workersRunning;
 
-        const auto started = tryStartThread (workers,
-                                             [&]
-                                             {
-                                                 runWorker (run, scanner, knownList, progressCallback, scanThread);
+        const auto started =
+            tryStartThread (workers,
+                            [&]
+                            {
+                                runWorker (run, scanner, knownList, scannedBinaries, progressCallback, scanThread);
 
-                                                 if (--workersRunning == 0)
-                                                     run.stopSignal.signal();
-                                             });
+                                if (--workersRunning == 0)
+                                    run.stopSignal.signal();
+                            });
 
         if (!started)
         {
@@ -455,7 +467,7 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     {
         // Out of threads: the items are still examined, one after the other, here; the scan
         // thread's exit request is then seen between items and while a child is read.
-        runWorker (run, scanner, knownList, progressCallback, scanThread);
+        runWorker (run, scanner, knownList, scannedBinaries, progressCallback, scanThread);
     }
     else if (watcher.empty())
     {

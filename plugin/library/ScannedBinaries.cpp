@@ -1,18 +1,63 @@
 #include "library/ScannedBinaries.h"
 
+#include "library/CanonicalPath.h"
 #include "library/LibraryLimits.h"
 #include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
 
+#include <limits>
+
 namespace
 {
-
-std::optional<juce::int64> plainNumber (const juce::String& text)
+/** A decimal number of digits only, up to the largest the field can hold. */
+std::optional<juce::uint64> plainNumber (const juce::String& text, juce::uint64 largest)
 {
-    if (text.isEmpty() || text.length() > 18 || !text.containsOnly ("0123456789"))
+    if (text.isEmpty() || text.length() > 20 || !text.containsOnly ("0123456789"))
         return std::nullopt;
 
-    return text.getLargeIntValue();
+    juce::uint64 value = 0;
+
+    for (auto character : text)
+    {
+        const auto digit = (juce::uint64) (character - '0');
+
+        if (value > (largest - digit) / 10)
+            return std::nullopt;
+
+        value = value * 10 + digit;
+    }
+
+    return value;
+}
+
+constexpr auto kLargestSigned = (juce::uint64) std::numeric_limits<juce::int64>::max();
+constexpr auto kLargestUnsigned = std::numeric_limits<juce::uint64>::max();
+
+std::optional<juce::int64> signedNumber (const juce::String& text)
+{
+    const auto value = plainNumber (text, kLargestSigned);
+    return value.has_value() ? std::optional<juce::int64> ((juce::int64) *value) : std::nullopt;
+}
+
+/** Device, inode and change time, as the last field of a line holds them. */
+bool readIdentity (const juce::String& field, PluginBinaryFile::Fingerprint& binary)
+{
+    const auto parts = juce::StringArray::fromTokens (field, ":", "");
+
+    if (parts.size() != 3)
+        return false;
+
+    const auto device = plainNumber (parts[0], kLargestUnsigned);
+    const auto inode = plainNumber (parts[1], kLargestUnsigned);
+    const auto changed = signedNumber (parts[2]);
+
+    if (!device.has_value() || !inode.has_value() || !changed.has_value())
+        return false;
+
+    binary.device = *device;
+    binary.inode = *inode;
+    binary.changedNs = *changed;
+    return true;
 }
 } // namespace
 
@@ -21,15 +66,14 @@ ScannedBinaries::ScannedBinaries (juce::File fileToUse)
 {
 }
 
-void ScannedBinaries::record (const juce::String& bundlePath)
+void ScannedBinaries::record (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary)
 {
-    const auto fingerprint = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (bundlePath)));
-
-    if (!fingerprint.has_value() || !juce::File::isAbsolutePath (bundlePath))
+    if (!juce::File::isAbsolutePath (bundlePath))
         return;
 
+    const auto path = CanonicalPath::of (bundlePath);
     const juce::ScopedLock sl (lock);
-    entries[bundlePath] = *fingerprint;
+    entries[path] = {binary, true};
 }
 
 void ScannedBinaries::clear()
@@ -54,19 +98,34 @@ void ScannedBinaries::load()
 
     for (auto& line : lines)
     {
-        // The numbers are taken from the end: a path may hold a TAB.
-        const auto timeTab = line.lastIndexOfChar ('\t');
-        const auto sizeTab = timeTab > 0 ? line.substring (0, timeTab).lastIndexOfChar ('\t') : -1;
+        // The fields are taken from the end: a path may hold a TAB. An identity field ends a line
+        // of this version; an earlier version's line ends with the modification time.
+        auto rest = line.trimEnd();
+        Entry entry;
+        const auto lastTab = rest.lastIndexOfChar ('\t');
+
+        if (lastTab > 0 && readIdentity (rest.substring (lastTab + 1), entry.binary))
+        {
+            entry.identified = true;
+            rest = rest.substring (0, lastTab);
+        }
+
+        const auto timeTab = rest.lastIndexOfChar ('\t');
+        const auto sizeTab = timeTab > 0 ? rest.substring (0, timeTab).lastIndexOfChar ('\t') : -1;
 
         if (sizeTab <= 0)
             continue;
 
-        const auto path = line.substring (0, sizeTab);
-        const auto size = plainNumber (line.substring (sizeTab + 1, timeTab));
-        const auto modified = plainNumber (line.substring (timeTab + 1).trimEnd());
+        const auto path = rest.substring (0, sizeTab);
+        const auto size = signedNumber (rest.substring (sizeTab + 1, timeTab));
+        const auto modified = signedNumber (rest.substring (timeTab + 1));
 
-        if (size.has_value() && modified.has_value() && juce::File::isAbsolutePath (path))
-            entries[path] = {*size, *modified};
+        if (!size.has_value() || !modified.has_value() || !juce::File::isAbsolutePath (path))
+            continue;
+
+        entry.binary.size = *size;
+        entry.binary.modifiedMs = *modified;
+        entries[path] = entry;
     }
 }
 
@@ -77,9 +136,16 @@ void ScannedBinaries::save() const
     {
         const juce::ScopedLock sl (lock);
 
-        for (const auto& [path, fingerprint] : entries)
-            text << path << "\t" << juce::String (fingerprint.size) << "\t" << juce::String (fingerprint.modifiedMs)
-                 << "\n";
+        for (const auto& [path, entry] : entries)
+        {
+            text << path << "\t" << juce::String (entry.binary.size) << "\t" << juce::String (entry.binary.modifiedMs);
+
+            if (entry.identified)
+                text << "\t" << juce::String (entry.binary.device) << ":" << juce::String (entry.binary.inode) << ":"
+                     << juce::String (entry.binary.changedNs);
+
+            text << "\n";
+        }
     }
 
     // Nothing but a scan writes this file, yet what stands there unreadable is not ours to replace.
@@ -94,11 +160,15 @@ void ScannedBinaries::save() const
 
 ScannedBinaries::Comparison ScannedBinaries::compare (const juce::String& bundlePath) const
 {
-    PluginBinaryFile::Fingerprint recorded;
+    if (!juce::File::isAbsolutePath (bundlePath))
+        return Comparison::unknown;
+
+    const auto path = CanonicalPath::of (bundlePath);
+    Entry recorded;
 
     {
         const juce::ScopedLock sl (lock);
-        const auto entry = entries.find (bundlePath);
+        const auto entry = entries.find (path);
 
         if (entry == entries.end())
             return Comparison::unknown;
@@ -106,10 +176,14 @@ ScannedBinaries::Comparison ScannedBinaries::compare (const juce::String& bundle
         recorded = entry->second;
     }
 
-    const auto now = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (bundlePath)));
+    // A line of an earlier version may stand for a binary no child ever opened.
+    if (!recorded.identified)
+        return Comparison::unknown;
+
+    const auto now = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (path)));
 
     if (!now.has_value())
         return Comparison::unknown;
 
-    return *now == recorded ? Comparison::unchanged : Comparison::changed;
+    return *now == recorded.binary ? Comparison::unchanged : Comparison::changed;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginHost.h"
+#include "library/CanonicalPath.h"
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
 #include "ui/PlatformWindowFunctions.h"
@@ -89,6 +90,20 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
             found = &type;
             break;
         }
+
+    // The same bundle named through a linked folder, or with "/./" or "//", is the same plug-in.
+    if (found == nullptr && juce::File::isAbsolutePath (preset.pluginPath))
+    {
+        const auto canonical = CanonicalPath::of (preset.pluginPath);
+
+        for (const auto& type : types)
+            if (juce::File::isAbsolutePath (type.fileOrIdentifier) &&
+                CanonicalPath::of (type.fileOrIdentifier) == canonical)
+            {
+                found = &type;
+                break;
+            }
+    }
 
     if (found == nullptr)
     {

@@ -1,14 +1,15 @@
 // Before a plug-in's code is let into this process, its binary is looked at and what the scan
-// learnt is asked. A binary the loader would block on or die of is refused at once; a bundle the
-// scan saw crash, or whose binary has changed since the scan, is examined in the scanner program
-// first and loaded only when the scanner finds its types. This test process hosts the loads: a
-// check that let a bad one through would take it down.
+// learnt is asked. A binary the loader would block on or die of is refused at once; a bundle whose
+// binary no scan's child opened as it is now (never scanned, changed since, crash-listed) is
+// examined in the scanner program first and loaded only when the scanner finds its types. This
+// test process hosts the loads: a check that let a bad one through would take it down.
 
 #include "LibraryTestSupport.h"
 
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
 #include "library/PluginLoadCheck.h"
+#include "library/ScannedBinaries.h"
 #include "library/SubprocessScanner.h"
 #include "support/TestPaths.h"
 #include "support/TestPlugins.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace LibraryTest;
@@ -200,12 +203,14 @@ TEST_F (PluginLoadCheckTest, BinaryChangedSinceTheScanIsExaminedFirst)
     setup.database->scan ({});
     ASSERT_EQ (setup.database->lastScanStats.succeeded, 1);
 
-    // The scan's record: the bundle, the size and the modification time of its binary.
+    // The scan's record: the bundle, then the size, the modification time, and the device, inode
+    // and change time of the binary its child opened.
     const auto fingerprint = PluginBinaryFile::fingerprintOf (binary);
     ASSERT_TRUE (fingerprint.has_value());
     EXPECT_EQ (readBytes (setup.database->scannedBinaries.file),
                (bundle.getFullPathName() + "\t" + juce::String (fingerprint->size) + "\t" +
-                juce::String (fingerprint->modifiedMs) + "\r\n")
+                juce::String (fingerprint->modifiedMs) + "\t" + juce::String (fingerprint->device) + ":" +
+                juce::String (fingerprint->inode) + ":" + juce::String (fingerprint->changedNs) + "\r\n")
                    .toStdString());
 
     juce::String error;
@@ -271,3 +276,342 @@ TEST_F (PluginLoadCheckTest, LoadingAFileListsItsTypesInTheScanner)
     EXPECT_FALSE (host.loadPlugin (crashing, error));
     EXPECT_EQ (error, "No valid plugin found in: " + crashing.getFullPathName());
 }
+
+//==============================================================================
+// A plug-in's code enters this process only once a scanner child has opened that very binary and
+// created its classes. Everything the scan did not vouch for is examined first, however it is
+// named.
+
+namespace
+{
+/** The test effect's description, naming its file exactly as written, other spellings included. */
+juce::PluginDescription effectNamed (const juce::String& path)
+{
+    auto description = TestPlugins::describe ("KorvaneTestEffect");
+    description.fileOrIdentifier = path;
+    return description;
+}
+
+/** Puts the whole binary of a built fixture in place of the bundle's. */
+void putBinaryOf (const juce::String& fixture, const juce::File& bundle)
+{
+    writeBytes (PluginBinaryFile::binaryOf (bundle), readBytes (fixtureBinary (fixture)));
+}
+
+/** What an interrupted pre-allocated download, or blocks lost in a power cut, leave of a
+    library: its first four kilobytes real, the rest zeros, at its full size. */
+void zeroTheTail (const juce::File& binary)
+{
+    auto bytes = readBytes (binary);
+    ASSERT_GT (bytes.size(), 8192u);
+    std::fill (bytes.begin() + 4096, bytes.end(), '\0');
+    writeBytes (binary, bytes);
+}
+
+/** A scanner program that fails every examination: it prints nothing. */
+juce::File failingScanner (const juce::File& folder)
+{
+    return writeScript (folder.getChildFile ("failing-scanner.sh"), "exit 0");
+}
+
+/** Puts another scanner program in place for the loads of one test. */
+class ScopedLoadScanner
+{
+public:
+    explicit ScopedLoadScanner (const juce::File& program)
+        : previous (PluginLoadCheck::replaceScannerProgram (program))
+    {
+    }
+
+    ~ScopedLoadScanner() { PluginLoadCheck::replaceScannerProgram (previous); }
+
+private:
+    juce::File previous;
+};
+
+/** A bundle the scan never saw, damaged so that loading it would kill this process. */
+struct UnscannedBundle
+{
+    const char* name;
+    const char* fixture; // copied, then damaged
+    std::function<void (const juce::File& bundle)> damage;
+};
+
+const UnscannedBundle kUnscannedBundles[] = {
+    {"LibraryWithAZeroTail", "KorvaneTestInstrument",
+     [] (const juce::File& bundle) { zeroTheTail (PluginBinaryFile::binaryOf (bundle)); }},
+    {"CodeThatCrashesOnLoad", "KorvaneTestEffect",
+     [] (const juce::File& bundle) { putBinaryOf ("KorvaneTestCrashOnLoad", bundle); }},
+};
+
+class UnscannedBundleLoad : public PluginLoadCheckTest, public ::testing::WithParamInterface<UnscannedBundle>
+{
+};
+
+std::string unscannedName (const ::testing::TestParamInfo<UnscannedBundle>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+TEST_P (UnscannedBundleLoad, IsExaminedFirstAndRefused)
+{
+    const auto bundle = copyBundle (GetParam().fixture, workFolder);
+    GetParam().damage (bundle);
+
+    // Nothing that can be seen without loading it speaks against it.
+    ASSERT_EQ (PluginBinaryFile::refusalReason (PluginBinaryFile::binaryOf (bundle)), "");
+
+    auto description = TestPlugins::describe (GetParam().fixture);
+    description.fileOrIdentifier = bundle.getFullPathName();
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (description, error));
+    EXPECT_EQ (error, "The plugin failed when it was examined before loading: " + bundle.getFullPathName());
+    EXPECT_EQ (host.instance, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, UnscannedBundleLoad, ::testing::ValuesIn (kUnscannedBundles), unscannedName);
+
+TEST_F (PluginLoadCheckTest, ScanCrashListsACrashingBundleWhoseModuleInformationListsItsClass)
+{
+    // JUCE's format lists such a bundle's types from the file without loading its code; the
+    // scan's child loads it all the same, and dies of it.
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto bundle = copyBundle ("KorvaneTestModuleInfoCrash", folder);
+    ASSERT_TRUE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").existsAsFile());
+
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    setup.database->scan ({});
+
+    EXPECT_EQ (setup.database->lastScanStats.empty, 1);
+    EXPECT_EQ (setup.database->lastScanStats.succeeded, 0);
+    EXPECT_TRUE (setup.database->knownList.getTypes().isEmpty());
+    EXPECT_TRUE (setup.database->isCrashedFile (bundle.getFullPathName()));
+    EXPECT_EQ (readBytes (setup.database->scannedBinaries.file), "");
+}
+
+TEST_F (PluginLoadCheckTest, BundleWithModuleInformationChangedAfterACleanScanIsRefused)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto bundle = copyBundle ("KorvaneTestModuleInfo", folder);
+
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    setup.database->scan ({});
+    ASSERT_EQ (setup.database->lastScanStats.succeeded, 1);
+    ASSERT_EQ (setup.database->knownList.getNumTypes(), 1);
+    const auto scanned = setup.database->knownList.getTypes().getFirst();
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (scanned, error)) << error;
+
+    // Code that crashes on load in place of the binary; the module information still lists the
+    // class, so only loading the code tells.
+    putBinaryOf ("KorvaneTestCrashOnLoad", bundle);
+    EXPECT_FALSE (host.loadPlugin (scanned, error));
+    EXPECT_EQ (error, "The plugin has changed since it was scanned and failed when it was examined: " +
+                          bundle.getFullPathName());
+    EXPECT_EQ (host.instance, nullptr);
+}
+
+TEST_F (PluginLoadCheckTest, BinaryChangedWhileItWasExaminedIsRefused)
+{
+    // The child vouches for the file it opened, not for what stands at the path afterwards.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    const auto touching = writeScript (workFolder.getChildFile ("touching-scanner.sh"),
+                                       "\"" + TestPaths::scanner().getFullPathName() + "\" \"$@\"\n" +
+                                           "status=$?\ntouch -c \"" + binary.getFullPathName() + "\"\nexit $status");
+    const ScopedLoadScanner scanner (touching);
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
+    EXPECT_EQ (error, "The plugin changed while it was examined: " + bundle.getFullPathName());
+    EXPECT_EQ (host.instance, nullptr);
+}
+
+TEST_F (PluginLoadCheckTest, ApprovalLapsesWhenTheBinaryChangesBeforeItIsOpened)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+
+    PluginLoadCheck::Approval approval;
+    juce::String error;
+    ASSERT_TRUE (PluginLoadCheck::mayLoad (host.formatManager, effectAt (bundle), error, approval)) << error;
+    EXPECT_TRUE (PluginLoadCheck::isStillApproved (approval, error)) << error;
+
+    putBinaryOf ("KorvaneTestCrashOnLoad", bundle);
+    EXPECT_FALSE (PluginLoadCheck::isStillApproved (approval, error));
+    EXPECT_EQ (error, "The plugin changed while it was being loaded: " + bundle.getFullPathName());
+}
+
+TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionVouchesForNoBinary)
+{
+    // Earlier versions recorded size and modification time only, also for bundles whose types
+    // their scan read from a module information file without opening the binary.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    putBinaryOf ("KorvaneTestCrashOnLoad", bundle);
+    const auto fingerprint = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
+    ASSERT_TRUE (fingerprint.has_value());
+
+    PluginDatabase paths (host.formatManager);
+    writeBytes (paths.scannedBinaries.file, (bundle.getFullPathName() + "\t" + juce::String (fingerprint->size) + "\t" +
+                                             juce::String (fingerprint->modifiedMs) + "\r\n")
+                                                .toStdString());
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
+    EXPECT_EQ (error, "The plugin failed when it was examined before loading: " + bundle.getFullPathName());
+}
+
+TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionIsReadWhole)
+{
+    PluginDatabase paths (host.formatManager);
+    const std::string earlier = "/plugins/A.vst3\t1000\t1700000000000\r\n"
+                                "/plugins/B.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n"
+                                "/plugins/C\tD.vst3\t3000\t1700000000002\r\n";
+    writeBytes (paths.scannedBinaries.file, earlier);
+
+    ScannedBinaries record (paths.scannedBinaries.file);
+    record.load();
+    record.save();
+
+    EXPECT_EQ (readBytes (paths.scannedBinaries.file), earlier);
+    EXPECT_EQ (record.compare ("/plugins/A.vst3"), ScannedBinaries::Comparison::unknown);
+}
+
+TEST_F (PluginLoadCheckTest, ScanRecordsABundleByItsCanonicalPath)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto bundle = copyBundle ("KorvaneTestEffect", folder);
+    const auto linked = workFolder.getChildFile ("linked");
+    ASSERT_TRUE (juce::File::createSymbolicLink (linked, folder.getFullPathName(), false));
+
+    ScanSetup setup (juce::FileSearchPath (linked.getFullPathName()), TestPaths::scanner());
+    setup.database->scan ({});
+    ASSERT_EQ (setup.database->lastScanStats.succeeded, 1);
+
+    const auto line = readBytes (setup.database->scannedBinaries.file);
+    EXPECT_EQ (line.substr (0, line.find ('\t')), bundle.getFullPathName().toStdString());
+}
+
+//==============================================================================
+namespace
+{
+/** Another spelling of a bundle's path: the loader opens the same bundle. */
+struct Spelling
+{
+    const char* name;
+    std::function<juce::String (const juce::File& bundle, const juce::File& workFolder)> spell;
+};
+
+const Spelling kSpellings[] = {
+    {"ThroughALinkedFolder",
+     [] (const juce::File& bundle, const juce::File& workFolder)
+     {
+         const auto link = workFolder.getChildFile ("linked");
+         EXPECT_TRUE (juce::File::createSymbolicLink (link, bundle.getParentDirectory().getFullPathName(), true));
+         return link.getFullPathName() + "/" + bundle.getFileName();
+     }},
+    {"WithADotSegment", [] (const juce::File& bundle, const juce::File&)
+     { return bundle.getParentDirectory().getFullPathName() + "/./" + bundle.getFileName(); }},
+    {"WithARepeatedSeparator", [] (const juce::File& bundle, const juce::File&)
+     { return bundle.getParentDirectory().getFullPathName() + "//" + bundle.getFileName(); }},
+    {"WithAParentSegment",
+     [] (const juce::File& bundle, const juce::File&)
+     {
+         const auto sibling = bundle.getSiblingFile ("sibling");
+         EXPECT_TRUE (sibling.createDirectory());
+         return sibling.getFullPathName() + "/../" + bundle.getFileName();
+     }},
+};
+
+/** A bundle the scan saw fail, put on the crash list under its own path. */
+struct CrashListedBundle
+{
+    const char* name;
+    const char* fixture;
+};
+
+const CrashListedBundle kCrashListedBundles[] = {
+    {"CrashesOnLoad", "KorvaneTestCrashOnLoad"},
+    {"HangsOnLoad", "KorvaneTestHangOnLoad"},
+};
+
+class CrashListedBundleNamedOtherwise : public PluginLoadCheckTest,
+                                        public ::testing::WithParamInterface<std::tuple<CrashListedBundle, Spelling>>
+{
+protected:
+    // A short stand-in for the scanner's limit: the hanging module is killed at it.
+    void SetUp() override
+    {
+        PluginLoadCheckTest::SetUp();
+        previousLimit = PluginLoadCheck::replaceExaminationTimeLimit (3000);
+    }
+
+    void TearDown() override
+    {
+        PluginLoadCheck::replaceExaminationTimeLimit (previousLimit);
+        PluginLoadCheckTest::TearDown();
+    }
+
+    int previousLimit = 0;
+};
+
+std::string crashListedName (const ::testing::TestParamInfo<std::tuple<CrashListedBundle, Spelling>>& info)
+{
+    return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).name;
+}
+
+class ScannedBundleNamedOtherwise : public PluginLoadCheckTest, public ::testing::WithParamInterface<Spelling>
+{
+};
+
+std::string spellingName (const ::testing::TestParamInfo<Spelling>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+TEST_P (CrashListedBundleNamedOtherwise, IsStillCrashListedAndRefused)
+{
+    const auto& [listed, spelling] = GetParam();
+    const auto bundle = copyBundle (listed.fixture, workFolder.getChildFile ("plugins"));
+    crashList (bundle);
+    const auto path = spelling.spell (bundle, workFolder);
+    ASSERT_NE (path, bundle.getFullPathName());
+
+    PluginDatabase library (host.formatManager);
+    library.loadDisabled();
+    EXPECT_TRUE (library.isCrashedFile (path));
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (effectNamed (path), error));
+    EXPECT_EQ (error, "The plugin failed when it was scanned, and again when it was examined now: " + path);
+    EXPECT_EQ (host.instance, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Spellings, CrashListedBundleNamedOtherwise,
+                          ::testing::Combine (::testing::ValuesIn (kCrashListedBundles),
+                                              ::testing::ValuesIn (kSpellings)),
+                          crashListedName);
+
+TEST_P (ScannedBundleNamedOtherwise, LoadsAsTheScanVouchedForItWithoutAnotherExamination)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto bundle = copyBundle ("KorvaneTestEffect", folder);
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    setup.database->scan ({});
+    ASSERT_EQ (setup.database->lastScanStats.succeeded, 1);
+
+    const auto path = GetParam().spell (bundle, workFolder);
+    ASSERT_NE (path, bundle.getFullPathName());
+
+    // Any examination now fails: the load goes by the scan's record alone.
+    const ScopedLoadScanner scanner (failingScanner (workFolder));
+
+    juce::String error;
+    EXPECT_TRUE (host.loadPlugin (effectNamed (path), error)) << error;
+    EXPECT_NE (host.instance, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Spellings, ScannedBundleNamedOtherwise, ::testing::ValuesIn (kSpellings), spellingName);

@@ -46,7 +46,10 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestLateSizedEditor",
                                    "KorvaneTestStrict",
                                    "KorvaneTestMeters",
-                                   "KorvaneTestShell"};
+                                   "KorvaneTestShell",
+                                   "KorvaneTestModuleInfo",
+                                   "KorvaneTestModuleInfoCrash",
+                                   "KorvaneTestListedClasses"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies

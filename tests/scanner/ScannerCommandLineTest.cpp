@@ -117,7 +117,7 @@ TEST_F (ScannerCommandLine, FileWithoutPluginTypesGivesEmptyPlugins)
 
     TestBundles::writeModuleInfoBundle (
         folder, "ControllerOnly.vst3", "Quorvel",
-        {{"Controller", "00112233445566778899AABBCCDDEEFF", "Component Controller Class", {"Fx"}}});
+        {{"Controller", "00112233445566778899AABBCCDDEEFF", "Component Controller Class", {"Fx"}}}, false);
 
     const auto fakeLibrary = folder.getChildFile ("Fake.vst3/Contents/x86_64-linux/Fake.so");
     fakeLibrary.getParentDirectory().createDirectory();

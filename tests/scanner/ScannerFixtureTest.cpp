@@ -22,7 +22,7 @@ struct FixtureCase
 
 const FixtureCase kFixtures[]{
     {"KorvaneTestEffect", 1},     {"KorvaneTestInstrument", 1}, {"KorvaneTestWide", 1},
-    {"KorvaneTestTwoClasses", 2}, {"KorvaneTestThrowing", 1},
+    {"KorvaneTestTwoClasses", 2}, {"KorvaneTestThrowing", 1},   {"KorvaneTestModuleInfo", 1},
 };
 
 void PrintTo (const FixtureCase& testCase, std::ostream* stream)
@@ -164,9 +164,15 @@ TEST_F (ScannerFixtures, TwoClassesGiveTwoPluginElements)
                root->getChildElement (1)->getStringAttribute ("name"));
 }
 
-TEST_F (ScannerFixtures, CrashingModuleEndsTheProcessWithNothingPrinted)
+// The crashing module alone, and in a bundle whose module information file lists a class, which
+// JUCE's format would list without loading the module.
+class ScannerLoadsCrashingModule : public ScannerFixtures, public ::testing::WithParamInterface<const char*>
 {
-    const auto bundle = copyFixture ("KorvaneTestCrashOnLoad");
+};
+
+TEST_P (ScannerLoadsCrashingModule, EndsTheProcessWithNothingPrinted)
+{
+    const auto bundle = copyFixture (GetParam());
     const juce::StringArray arguments{"--plugin-scanner", "VST3", bundle.getFullPathName()};
 
     // Started the way the library starts it: nothing on standard output, which is all the
@@ -183,6 +189,47 @@ TEST_F (ScannerFixtures, CrashingModuleEndsTheProcessWithNothingPrinted)
     ASSERT_TRUE (end.started);
     EXPECT_TRUE (end.killedBySignal || (end.exited && end.exitStatus != 0)) << "exit status " << end.exitStatus;
     EXPECT_TRUE (end.output.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, ScannerLoadsCrashingModule,
+                          ::testing::Values ("KorvaneTestCrashOnLoad", "KorvaneTestModuleInfoCrash"),
+                          [] (const ::testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
+
+TEST_F (ScannerFixtures, ModuleInformationGivesTheTypesOnceTheirClassesWereCreated)
+{
+    const auto bundle = copyFixture ("KorvaneTestModuleInfo");
+    const auto run = runScanner ({"--plugin-scanner", "VST3", bundle.getFullPathName()});
+
+    ASSERT_TRUE (run.endedByItself);
+    const auto root = juce::parseXML (run.outputText());
+    ASSERT_NE (nullptr, root) << run.outputText();
+    const auto scanned = readDescriptions (*root);
+    ASSERT_EQ (scanned.size(), 1u);
+
+    // The types are the ones JUCE lists from that file, which tells no channel counts; the
+    // module's own class reports two inputs and two outputs.
+    EXPECT_EQ (scanned[0]->name, "KorvaneTestModuleInfo");
+    EXPECT_EQ (scanned[0]->category, "Fx");
+    EXPECT_EQ (scanned[0]->numInputChannels, 0);
+    EXPECT_EQ (scanned[0]->numOutputChannels, 0);
+}
+
+TEST_F (ScannerFixtures, ModuleInformationListingAClassTheModuleLacksGivesNoType)
+{
+    const auto bundle = copyFixture ("KorvaneTestModuleInfo");
+    const auto moduleInfo = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
+    const auto listed = moduleInfo.loadFileAsString();
+    ASSERT_TRUE (listed.contains ("A461106DAB734385B08397343D5DE10A"));
+    ASSERT_TRUE (moduleInfo.replaceWithText (
+        listed.replace ("A461106DAB734385B08397343D5DE10A", "0123456789ABCDEF0123456789ABCDEF")));
+
+    const auto run = runScanner ({"--plugin-scanner", "VST3", bundle.getFullPathName()});
+
+    ASSERT_TRUE (run.endedByItself);
+    const auto root = juce::parseXML (run.outputText());
+    ASSERT_NE (nullptr, root) << run.outputText();
+    EXPECT_TRUE (root->hasTagName ("PLUGINS"));
+    EXPECT_EQ (root->getNumChildElements(), 0);
 }
 
 TEST_F (ScannerFixtures, HangingModulePrintsNothingUntilKilled)

@@ -1,5 +1,6 @@
 #include "TestBundles.h"
 
+#include "library/PluginBinaryFile.h"
 #include "support/TestPaths.h"
 
 namespace TestBundles
@@ -13,7 +14,7 @@ juce::File makeFolder (const juce::String& namePrefix)
 }
 
 juce::File writeModuleInfoBundle (const juce::File& folder, const juce::String& bundleName, const juce::String& vendor,
-                                  const std::vector<ModuleClass>& classes)
+                                  const std::vector<ModuleClass>& classes, bool withCode)
 {
     juce::Array<juce::var> classList;
 
@@ -59,6 +60,16 @@ juce::File writeModuleInfoBundle (const juce::File& folder, const juce::String& 
     const auto file = bundle.getChildFile ("Contents/Resources/moduleinfo.json");
     file.getParentDirectory().createDirectory();
     file.replaceWithText (juce::JSON::toString (juce::var (root)));
+
+    if (withCode)
+    {
+        // Where the loader looks for a bundle's library: named after the bundle.
+        const auto code = PluginBinaryFile::binaryOf (TestPaths::bundle ("KorvaneTestListedClasses"));
+        const auto binary = PluginBinaryFile::binaryOf (bundle);
+        binary.getParentDirectory().createDirectory();
+        code.copyFileTo (binary);
+    }
+
     return bundle;
 }
 

@@ -1,8 +1,7 @@
 // A restored state names a plug-in bundle whose binary would hang or kill the host if it were
-// loaded: a FIFO, a library cut short, a bundle the scan saw crash, one changed since the scan into
-// code that crashes. The restore refuses the plug-in without blocking, the rest of the state
-// applies, and the next save still names the plug-in with the state it carried. Built into both
-// editions.
+// loaded: a FIFO, a library cut short, one never scanned whose tail is zeros, a bundle the scan saw
+// crash, one changed since the scan into code that crashes. The restore refuses the plug-in without blocking, the rest
+// of the state applies, and the next save still names the plug-in with the state it carried. Built into both editions.
 
 #include "StateTestSupport.h"
 
@@ -53,6 +52,23 @@ const DamagedBundle kDamagedBundles[] = {
      }},
     {"LibraryCutShortAfterFourKilobytes", [] (const juce::File& bundle, PluginDatabase&)
      { copyBinary (TestPaths::bundle ("KorvaneTestInstrument"), bundle, 4096); }},
+    // What an interrupted pre-allocated download, or blocks lost in a power cut, leave: the first
+    // four kilobytes real, zeros up to the full size. Nothing in the file speaks against it, and
+    // no scan ever saw it.
+    {"NeverScannedLibraryWithAZeroTail",
+     [] (const juce::File& bundle, PluginDatabase&)
+     {
+         const auto binary = PluginBinaryFile::binaryOf (bundle);
+         juce::MemoryBlock bytes;
+         ASSERT_TRUE (binary.loadFileAsData (bytes));
+         ASSERT_GT (bytes.getSize(), (size_t) 8192);
+         bytes.fillWith (0);
+         juce::MemoryBlock real;
+         ASSERT_TRUE (PluginBinaryFile::binaryOf (TestPaths::bundle ("KorvaneTestInstrument")).loadFileAsData (real));
+         bytes.copyFrom (real.getData(), 0, 4096);
+         ASSERT_TRUE (binary.replaceWithData (bytes.getData(), bytes.getSize()));
+         ASSERT_EQ (PluginBinaryFile::refusalReason (binary), "");
+     }},
     {"CrashListedByTheScan",
      [] (const juce::File& bundle, PluginDatabase& library)
      {
@@ -63,7 +79,9 @@ const DamagedBundle kDamagedBundles[] = {
     {"ChangedSinceTheScan",
      [] (const juce::File& bundle, PluginDatabase& library)
      {
-         library.scannedBinaries.record (bundle.getFullPathName());
+         const auto scanned = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
+         ASSERT_TRUE (scanned.has_value());
+         library.scannedBinaries.record (bundle.getFullPathName(), *scanned);
          library.scannedBinaries.save();
          putCrashingCode (bundle);
          const auto binary = PluginBinaryFile::binaryOf (bundle);

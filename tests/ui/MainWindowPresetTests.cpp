@@ -312,6 +312,65 @@ TEST_F (MainWindowPresetTest, PresetOfALibraryCutShortIsRefusedWithTheLoadFailur
     folder.deleteRecursively();
 }
 
+TEST_F (MainWindowPresetTest, PresetOfANeverScannedLibraryWithAZeroTailIsRefusedWithTheLoadFailure)
+{
+    // The library's first four kilobytes are real and the rest zeros, at its full size (an
+    // interrupted pre-allocated download): nothing in the file speaks against it, no scan ever
+    // opened it, and loaded here it would kill this process in the loader.
+    openWithInstrument();
+    const auto folder = PresetStoreFixture::home().getChildFile ("Unscanned");
+    auto damaged = instrument();
+    const auto bundle = folder.getChildFile (juce::File (damaged.fileOrIdentifier).getFileName());
+    ASSERT_TRUE (juce::File (damaged.fileOrIdentifier).copyDirectoryTo (bundle));
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (binary.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), (size_t) 8192);
+    bytes.removeSection (4096, bytes.getSize() - 4096);
+    bytes.setSize (binary.getSize(), true);
+    ASSERT_TRUE (binary.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_EQ (juce::String(), PluginBinaryFile::refusalReason (binary));
+    damaged.fileOrIdentifier = bundle.getFullPathName();
+    access().pluginDatabase().knownList.addType (damaged);
+
+    access().loadPreset (presetFor (damaged.fileOrIdentifier));
+
+    auto* alert = Panels::waitForAlert();
+    ASSERT_NE (nullptr, alert);
+    EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
+    EXPECT_EQ ("The plugin failed when it was examined before loading: " + bundle.getFullPathName(),
+               Panels::messageOf (*alert));
+    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+    EXPECT_EQ (nullptr, processor.pluginHost.instance);
+
+    const auto saved = save (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (nullptr, xml) << "the next save is a state";
+    EXPECT_TRUE (xml->hasTagName ("KORVANE"));
+    EXPECT_NE (nullptr, xml->getChildByName ("MUTATION"));
+    EXPECT_NE (nullptr, xml->getChildByName ("UI"));
+    folder.deleteRecursively();
+}
+
+TEST_F (MainWindowPresetTest, PresetNamingTheBundleThroughALinkFindsItInTheLibrary)
+{
+    openWithInstrument();
+    const auto bundle = juce::File (instrument().fileOrIdentifier);
+
+    // The link's name is not the plug-in's, so only the path can find it.
+    const auto link = PresetStoreFixture::home().getChildFile ("Elsewhere.vst3");
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, bundle.getFullPathName(), true));
+    const auto spelled = PresetStoreFixture::home().getFullPathName() + "/./" + link.getFileName();
+
+    access().loadPreset (presetFor (spelled));
+
+    EXPECT_EQ (nullptr, Panels::findOnDesktop<juce::AlertWindow>());
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    EXPECT_EQ (spelled, access().pluginPath());
+    EXPECT_EQ (bundle.getFullPathName(), processor.getLoadedDescription().fileOrIdentifier);
+    link.deleteFile();
+}
+
 TEST_F (MainWindowPresetTest, PluginThatCannotLoadLeavesTheCurrentPreset)
 {
     openWithInstrument();
