@@ -127,7 +127,8 @@ void examineCrashListedSoundBundle (benchmark::State& state)
                {
                    const auto bundle = copyFixture ("KorvaneTestEffect", benchRoot());
                    library.markCrashedFile (bundle.getFullPathName());
-                   library.saveCrashedFiles();
+                   juce::String ignoredError;
+                   library.saveCrashedFiles (ignoredError);
                    return bundle;
                });
 }
@@ -142,7 +143,8 @@ void examineCrashListedCrashingBundle (benchmark::State& state)
                    PluginBinaryFile::binaryOf (fixture ("KorvaneTestCrashOnLoad")).loadFileAsData (crashing);
                    PluginBinaryFile::binaryOf (bundle).replaceWithData (crashing.getData(), crashing.getSize());
                    library.markCrashedFile (bundle.getFullPathName());
-                   library.saveCrashedFiles();
+                   juce::String ignoredError;
+                   library.saveCrashedFiles (ignoredError);
                    return bundle;
                });
 }

@@ -34,7 +34,8 @@ public:
 
     void clear();
     void load();
-    void save() const;
+    /** False, with the reason in `error`, when the file was not written. */
+    bool save (juce::String& error) const;
 
     Comparison compare (const juce::String& bundlePath) const;
 

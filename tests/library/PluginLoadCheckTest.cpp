@@ -5,6 +5,7 @@
 // check that let a bad one through would take it down.
 
 #include "LibraryTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
@@ -104,7 +105,7 @@ protected:
         PluginDatabase library (host.formatManager);
         library.loadDisabled();
         library.markCrashedFile (bundle.getFullPathName());
-        library.saveCrashedFiles();
+        expectWritten ([&] (juce::String& error) { return library.saveCrashedFiles (error); });
     }
 
     juce::File workFolder;

@@ -5,6 +5,7 @@
 // editions.
 
 #include "StateTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include "engine/KorvaneProcessor.h"
 #include "library/PluginBinaryFile.h"
@@ -58,13 +59,13 @@ const DamagedBundle kDamagedBundles[] = {
      {
          putCrashingCode (bundle);
          library.markCrashedFile (bundle.getFullPathName());
-         library.saveCrashedFiles();
+         expectWritten ([&] (juce::String& error) { return library.saveCrashedFiles (error); });
      }},
     {"ChangedSinceTheScan",
      [] (const juce::File& bundle, PluginDatabase& library)
      {
          library.scannedBinaries.record (bundle.getFullPathName());
-         library.scannedBinaries.save();
+         expectWritten ([&] (juce::String& error) { return library.scannedBinaries.save (error); });
          putCrashingCode (bundle);
          const auto binary = PluginBinaryFile::binaryOf (bundle);
          ASSERT_TRUE (binary.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
