@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto& entry : database.crashed)
         database.isCrashedFile (entry.first);
 
-    database.saveCrashedFiles();
+    juce::String ignoredError;
+    database.saveCrashedFiles (ignoredError);
 
     PluginDatabase reloaded (formats);
     reloaded.loadDisabled();

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FuzzHome::writeInput (database.disabledFile, data, size);
     FuzzHome::writeInput (database.userTouchedFile, data, size);
     database.loadDisabled();
-    database.saveDisabled();
+    juce::String ignoredError;
+    database.saveDisabled (ignoredError);
 
     PluginDatabase reloaded (formats);
     reloaded.loadDisabled();

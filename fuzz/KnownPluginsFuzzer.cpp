@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     database.load();
 
     const auto loaded = listed (database);
-    database.save();
+    juce::String ignoredError;
+    database.save (ignoredError);
 
     PluginDatabase reloaded (formats);
     reloaded.load();

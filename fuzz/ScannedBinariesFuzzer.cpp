@@ -11,12 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     ScannedBinaries record (file);
     record.load();
     record.compare ("/tmp/no-such-bundle.vst3");
-    record.save();
+    juce::String ignoredError;
+    record.save (ignoredError);
     const auto saved = file.loadFileAsString();
 
     ScannedBinaries reloaded (file);
     reloaded.load();
-    reloaded.save();
+    reloaded.save (ignoredError);
 
     if (file.loadFileAsString() != saved)
         FuzzHome::fail ("the record does not survive a save and a load");

@@ -182,7 +182,8 @@ void examineCrashListedSoundBundle (benchmark::State& state)
                {
                    const auto bundle = copyFixture ("KorvaneTestEffect", benchRoot());
                    library.markCrashedFile (bundle.getFullPathName());
-                   library.saveCrashedFiles();
+                   juce::String ignoredError;
+                   library.saveCrashedFiles (ignoredError);
                    return bundle;
                });
 }
@@ -197,7 +198,8 @@ void examineCrashListedCrashingBundle (benchmark::State& state)
                    PluginBinaryFile::binaryOf (fixture ("KorvaneTestCrashOnLoad")).loadFileAsData (crashing);
                    PluginBinaryFile::binaryOf (bundle).replaceWithData (crashing.getData(), crashing.getSize());
                    library.markCrashedFile (bundle.getFullPathName());
-                   library.saveCrashedFiles();
+                   juce::String ignoredError;
+                   library.saveCrashedFiles (ignoredError);
                    return bundle;
                });
 }

@@ -2,6 +2,8 @@
 
 #include "library/CanonicalPath.h"
 #include "library/LibraryLimits.h"
+#include "text/FileUpdateLock.h"
+#include "text/FileWriter.h"
 #include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
 #include "text/XmlGuard.h"
@@ -96,15 +98,34 @@ void PluginDatabase::load()
     }
 }
 
-void PluginDatabase::save()
+bool PluginDatabase::save (juce::String& error)
 {
     if (!mayReplace (knownPluginsFile))
-        return;
+    {
+        error = notOverwritten (knownPluginsFile);
+        return false;
+    }
 
     knownPluginsFile.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (knownPluginsFile);
 
-    if (auto xml = knownList.createXml())
-        xml->writeTo (knownPluginsFile);
+    if (!lock.isHeld())
+    {
+        error = lock.error;
+        return false;
+    }
+
+    auto xml = knownList.createXml();
+
+    if (xml == nullptr)
+        xml = std::make_unique<juce::XmlElement> ("KNOWNPLUGINS");
+
+    return FileWriter::writeXml (knownPluginsFile, *xml, error);
+}
+
+juce::String PluginDatabase::notOverwritten (const juce::File& file)
+{
+    return file.getFullPathName() + ": Korvane could not read this file and will not write over it";
 }
 
 bool PluginDatabase::isEmpty() const
@@ -153,27 +174,89 @@ void PluginDatabase::readKeyList (const juce::File& file, std::set<juce::String>
     }
 }
 
-void PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::String>& keys)
+bool PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::String>& keys, juce::String& error)
 {
     if (!mayReplace (file))
-        return;
-
-    file.getParentDirectory().createDirectory();
+    {
+        error = notOverwritten (file);
+        return false;
+    }
 
     // A stream: appending to a string looks for its end each time, which adds up to the square
     // of the list's length.
     juce::MemoryOutputStream text;
 
     for (auto& key : keys)
-        text << key << "\n";
+        text << key << "\r\n";
 
-    file.replaceWithText (text.toUTF8(), false, false, "\r\n");
+    return FileWriter::writeBytes (file, text.getData(), text.getDataSize(), error);
+}
+
+bool PluginDatabase::updateKeyLists (
+    const std::function<bool (std::set<juce::String>& disabledNow, std::set<juce::String>& userTouchedNow)>& change,
+    juce::String& error)
+{
+    knownPluginsFile.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (knownPluginsFile);
+
+    if (!lock.isHeld())
+    {
+        error = lock.error;
+        return false;
+    }
+
+    // What the files hold now, which another program may have changed since they were read.
+    std::set<juce::String> disabledNow, userTouchedNow;
+    readKeyList (disabledFile, disabledNow);
+    readKeyList (userTouchedFile, userTouchedNow);
+
+    auto disabledAfter = disabledNow;
+    auto userTouchedAfter = userTouchedNow;
+
+    if (!change (disabledAfter, userTouchedAfter))
+        return true;
+
+    bool written = writeKeyList (disabledFile, disabledAfter, error);
+
+    if (written)
+        disabledNow = disabledAfter;
+
+    written = written && writeKeyList (userTouchedFile, userTouchedAfter, error);
+
+    if (written)
+        userTouchedNow = userTouchedAfter;
+
+    disabled = disabledOnDisk = disabledNow;
+    userTouched = userTouchedOnDisk = userTouchedNow;
+    return written;
+}
+
+void PluginDatabase::applyUnsavedChanges (std::set<juce::String>& disabledNow,
+                                          std::set<juce::String>& userTouchedNow) const
+{
+    // The changes made here, as the sets differ from what the files last held here.
+    const auto apply =
+        [] (const std::set<juce::String>& changed, const std::set<juce::String>& onDisk, std::set<juce::String>& now)
+    {
+        for (const auto& key : onDisk)
+            if (changed.count (key) == 0)
+                now.erase (key);
+
+        for (const auto& key : changed)
+            if (onDisk.count (key) == 0)
+                now.insert (key);
+    };
+
+    apply (disabled, disabledOnDisk, disabledNow);
+    apply (userTouched, userTouchedOnDisk, userTouchedNow);
 }
 
 void PluginDatabase::loadDisabled()
 {
     readKeyList (disabledFile, disabled);
     readKeyList (userTouchedFile, userTouched);
+    disabledOnDisk = disabled;
+    userTouchedOnDisk = userTouched;
 
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
@@ -192,10 +275,15 @@ void PluginDatabase::loadDisabled()
     }
 }
 
-void PluginDatabase::saveDisabled()
+bool PluginDatabase::saveDisabled (juce::String& error)
 {
-    writeKeyList (disabledFile, disabled);
-    writeKeyList (userTouchedFile, userTouched);
+    return updateKeyLists (
+        [this] (std::set<juce::String>& disabledNow, std::set<juce::String>& userTouchedNow)
+        {
+            applyUnsavedChanges (disabledNow, userTouchedNow);
+            return true;
+        },
+        error);
 }
 
 void PluginDatabase::keepUnreadableFile (const juce::File& file)
@@ -273,15 +361,21 @@ void PluginDatabase::clearCrashedFiles()
     crashed.clear();
 
     if (mayReplace (crashedFile))
+    {
+        const FileUpdateLock lock (knownPluginsFile);
         crashedFile.deleteFile();
+    }
 }
 
-void PluginDatabase::saveCrashedFiles()
+bool PluginDatabase::saveCrashedFiles (juce::String& error)
 {
     const juce::ScopedLock sl (crashLock);
 
     if (!mayReplace (crashedFile))
-        return;
+    {
+        error = notOverwritten (crashedFile);
+        return false;
+    }
 
     crashedFile.getParentDirectory().createDirectory();
 
@@ -291,7 +385,7 @@ void PluginDatabase::saveCrashedFiles()
     {
         if (fileNamedBy (entry->first).exists())
         {
-            text << entry->first << "\t" << juce::String (entry->second) << "\n";
+            text << entry->first << "\t" << juce::String (entry->second) << "\r\n";
             ++entry;
         }
         else
@@ -300,30 +394,48 @@ void PluginDatabase::saveCrashedFiles()
         }
     }
 
-    crashedFile.replaceWithText (text.toUTF8(), false, false, "\r\n");
-}
+    const FileUpdateLock lock (knownPluginsFile);
 
-void PluginDatabase::applyAutoDisableRules()
-{
-    bool changed = false;
-
-    for (auto& type : knownList.getTypes())
+    if (!lock.isHeld())
     {
-        const auto key = pluginKey (type);
-
-        // The user's own choice always wins, also over a later scan.
-        if (userTouched.count (key) > 0 || disabled.count (key) > 0)
-            continue;
-
-        if (matchesAutoDisableRules (type))
-        {
-            disabled.insert (key);
-            changed = true;
-        }
+        error = lock.error;
+        return false;
     }
 
-    if (changed)
-        saveDisabled();
+    return FileWriter::writeBytes (crashedFile, text.getData(), text.getDataSize(), error);
+}
+
+bool PluginDatabase::applyAutoDisableRules (juce::String& error)
+{
+    std::vector<juce::String> matching;
+
+    for (auto& type : knownList.getTypes())
+        if (matchesAutoDisableRules (type))
+            matching.push_back (pluginKey (type));
+
+    if (matching.empty())
+        return true;
+
+    // Decided on the files as they are now, as well as on this window's sets: a plug-in that the
+    // user switched back on in another window meanwhile stays on.
+    return updateKeyLists (
+        [&] (std::set<juce::String>& disabledNow, std::set<juce::String>& userTouchedNow)
+        {
+            std::vector<juce::String> newlyDisabled;
+
+            for (const auto& key : matching)
+                if (userTouched.count (key) == 0 && userTouchedNow.count (key) == 0 && disabled.count (key) == 0 &&
+                    disabledNow.count (key) == 0)
+                    newlyDisabled.push_back (key);
+
+            if (newlyDisabled.empty())
+                return false;
+
+            applyUnsavedChanges (disabledNow, userTouchedNow);
+            disabledNow.insert (newlyDisabled.begin(), newlyDisabled.end());
+            return true;
+        },
+        error);
 }
 
 bool PluginDatabase::hasDriveAccessGranted() const
@@ -331,8 +443,18 @@ bool PluginDatabase::hasDriveAccessGranted() const
     return knownPluginsFile.getSiblingFile ("drive_access_granted").existsAsFile();
 }
 
-bool PluginDatabase::setDriveAccessGranted()
+bool PluginDatabase::setDriveAccessGranted (juce::String& error)
 {
-    knownPluginsFile.getParentDirectory().createDirectory();
-    return knownPluginsFile.getSiblingFile ("drive_access_granted").create().wasOk() && hasDriveAccessGranted();
+    const auto marker = knownPluginsFile.getSiblingFile ("drive_access_granted");
+
+    if (hasDriveAccessGranted())
+        return true;
+
+    if (const auto created = knownPluginsFile.getParentDirectory().createDirectory(); created.failed())
+    {
+        error = knownPluginsFile.getParentDirectory().getFullPathName() + ": " + created.getErrorMessage();
+        return false;
+    }
+
+    return FileWriter::writeBytes (marker, "", 0, error);
 }

@@ -17,6 +17,10 @@
     Lives with the main window, on the message thread. Only a scan touches it from other
     threads: the scan's workers add to knownList (which locks itself) and record crashes
     (under crashLock); everything else stays on the message thread.
+
+    Other programs, and other instances in this one, change the same files: the library, the key
+    lists and the crash list are written under one advisory lock (FileUpdateLock beside
+    "known_plugins.xml"), and a change to a key list is applied to the file's current content.
 */
 class PluginDatabase
 {
@@ -24,27 +28,43 @@ public:
     explicit PluginDatabase (juce::AudioPluginFormatManager& formatManagerToUse);
 
     void load();
-    void save();
+
+    /** Writes knownList to "known_plugins.xml" under the library's lock; false, with the reason
+        in `error`, when it was not written. */
+    bool save (juce::String& error);
+
     bool isEmpty() const;
 
     bool isDisabled (const juce::PluginDescription& description) const;
     void setDisabled (const juce::PluginDescription& description, bool shouldBeDisabled);
     void loadDisabled();
-    void saveDisabled();
+
+    /** Applies the changes made to `disabled` and `userTouched` since the key files were last
+        read or written to what the files hold now, under the library's lock, so that a change
+        another program or instance made meanwhile stays; the two sets then hold what the files
+        hold. False, with the reason in `error`, when a file was not written: the sets then hold
+        the files' content without the change. */
+    bool saveDisabled (juce::String& error);
 
     /** On the crash list with an unchanged modification time; a path is matched in canonical
         form (CanonicalPath), so that no other spelling of a crash-listed bundle escapes it. */
     bool isCrashedFile (const juce::String& fileOrIdentifier) const;
     void markCrashedFile (const juce::String& fileOrIdentifier);
     void clearCrashedFiles();
-    void saveCrashedFiles();
 
-    void applyAutoDisableRules();
+    /** False, with the reason in `error`, when the crash list was not written. */
+    bool saveCrashedFiles (juce::String& error);
+
+    /** Disables the analysers and pitch correctors that nobody chose to keep, deciding on the key
+        files' current content under the library's lock; false, with the reason in `error`,
+        when the key files were not written. */
+    bool applyAutoDisableRules (juce::String& error);
 
     bool hasDriveAccessGranted() const;
 
-    /** False when the marker could not be made, as when the library's folder cannot be created. */
-    bool setDriveAccessGranted();
+    /** False, with the reason in `error`, when the marker could not be made, as when the
+        library's folder cannot be created or written to. */
+    bool setDriveAccessGranted (juce::String& error);
 
     /** The text that tells the user which of the library's files could not be read and where
         they were kept, the first time it is asked for after they were found; "" otherwise. */
@@ -80,6 +100,10 @@ public:
 
     juce::File scanLogFile;
 
+    /** Why files the last scan writes itself (crash list, record of binaries, report) were not
+        written; set on the scan thread, read once the scan is over. */
+    juce::StringArray lastScanWriteErrors;
+
     /** The binaries the last completed scan's children opened with success; rewritten at its end. */
     ScannedBinaries scannedBinaries;
 
@@ -114,7 +138,27 @@ private:
     bool mayReplace (const juce::File& file) const;
     juce::StringArray readListLines (const juce::File& file);
     void readKeyList (const juce::File& file, std::set<juce::String>& keys);
-    void writeKeyList (const juce::File& file, const std::set<juce::String>& keys);
+    bool writeKeyList (const juce::File& file, const std::set<juce::String>& keys, juce::String& error);
+
+    /** Under the library's lock: reads both key files and lets `change` change what they hold;
+        when it says it changed something, writes both. The sets, and what they were last read
+        or written as, then hold the files' content; when `change` changed nothing, nothing is
+        written and the sets stay as they are. */
+    bool updateKeyLists (
+        const std::function<bool (std::set<juce::String>& disabledNow, std::set<juce::String>& userTouchedNow)>& change,
+        juce::String& error);
+
+    /** Applies the changes made to `disabled` and `userTouched` since the key files were last
+        read or written here to the files' current content. */
+    void applyUnsavedChanges (std::set<juce::String>& disabledNow, std::set<juce::String>& userTouchedNow) const;
+
+    /** The text of the reason a file is not written because it could not be read. */
+    static juce::String notOverwritten (const juce::File& file);
+
+    // The key files' content as last read or written: what saveDisabled tells the user's
+    // changes by.
+    std::set<juce::String> disabledOnDisk;
+    std::set<juce::String> userTouchedOnDisk;
 
     size_t unreadableFilesTold = 0;
 

@@ -5,6 +5,7 @@
 #include "edition/Edition.h"
 #include "library/ScanFolders.h"
 #include "library/SubprocessScanner.h"
+#include "text/FileWriter.h"
 
 #include <atomic>
 #include <optional>
@@ -165,8 +166,15 @@ void writeReport (PluginDatabase& database, ScanRun& run, bool completed)
          << " empty=" << stats.empty << " startFailed=" << stats.startFailed << "\n";
     text << "types=" << stats.types << " instruments=" << stats.instruments << " effects=" << stats.effects << "\n";
 
+    // Line ends as every text file of the library has them.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
+
     database.scanLogFile.getParentDirectory().createDirectory();
-    database.scanLogFile.replaceWithText (text, false, false, "\r\n");
+
+    if (juce::String error; !FileWriter::writeBytes (database.scanLogFile, bytes.getData(), bytes.getDataSize(), error))
+        database.lastScanWriteErrors.add (error);
+
     database.lastScanStats = stats;
 }
 
@@ -369,6 +377,7 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     ScanRun run;
     knownList.clear();
     scannedBinaries.clear();
+    lastScanWriteErrors.clear();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto* scanThread = juce::Thread::getCurrentThread();
 
@@ -418,8 +427,8 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 
     if (run.items.empty() || run.cancelled.load())
     {
-        if (!run.cancelled.load())
-            scannedBinaries.save();
+        if (juce::String error; !run.cancelled.load() && !scannedBinaries.save (error))
+            lastScanWriteErrors.add (error);
 
         writeReport (*this, run, !run.cancelled.load());
 
@@ -490,11 +499,12 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     for (auto& thread : watcher)
         thread.join();
 
-    saveCrashedFiles();
+    if (juce::String error; !saveCrashedFiles (error))
+        lastScanWriteErrors.add (error);
 
     // A cancelled scan vouches for only some binaries: the record of the last whole one stays.
-    if (!run.cancelled.load())
-        scannedBinaries.save();
+    if (juce::String error; !run.cancelled.load() && !scannedBinaries.save (error))
+        lastScanWriteErrors.add (error);
 
     writeReport (*this, run, !run.cancelled.load());
 

@@ -2,6 +2,7 @@
 
 #include "library/CanonicalPath.h"
 #include "library/LibraryLimits.h"
+#include "text/FileWriter.h"
 #include "text/UnreadableFile.h"
 #include "text/Utf8Text.h"
 
@@ -129,7 +130,7 @@ void ScannedBinaries::load()
     }
 }
 
-void ScannedBinaries::save() const
+bool ScannedBinaries::save (juce::String& error) const
 {
     juce::String text;
 
@@ -152,10 +153,17 @@ void ScannedBinaries::save() const
     juce::StringArray existing;
 
     if (readLines (existing) == FileBytes::Status::unreadable && UnreadableFile::keepAside (file) == juce::File())
-        return;
+    {
+        error = file.getFullPathName() + ": Korvane could not read this file and will not write over it";
+        return false;
+    }
+
+    // Line ends as every text file of the library has them.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
 
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (text, false, false, "\r\n");
+    return FileWriter::writeBytes (file, bytes.getData(), bytes.getDataSize(), error);
 }
 
 ScannedBinaries::Comparison ScannedBinaries::compare (const juce::String& bundlePath) const

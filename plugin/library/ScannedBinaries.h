@@ -39,7 +39,8 @@ public:
 
     void clear();
     void load();
-    void save() const;
+    /** False, with the reason in `error`, when the file was not written. */
+    bool save (juce::String& error) const;
 
     /** The bundle's binary now against the one recorded for the bundle, by canonical path. */
     Comparison compare (const juce::String& bundlePath) const;

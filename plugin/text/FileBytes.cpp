@@ -11,18 +11,22 @@ namespace
 {
 constexpr size_t kChunkBytes = (size_t) 1 << 16;
 
-/** Reads until the end or one byte past the bound; false on a read error or when the bound is
-    passed. The size the file reports is only a first guess of the room needed, never more
-    than the bound. */
-bool readAtMost (int fd, size_t sizeHint, size_t maxBytes, juce::MemoryBlock& bytes)
+/** Reads until the end or one byte past the bound; false on a read error, when the bound is
+    passed, or when the check finds the first bytes impossible. The size the file reports is only
+    a first guess of the room needed, never more than the bound; while a check is undecided only
+    a chunk is taken, so that a file refused for its first bytes costs no more than those. */
+bool readAtMost (int fd, size_t sizeHint, size_t maxBytes, const FileBytes::BeginningCheck& check,
+                 juce::MemoryBlock& bytes)
 {
+    const auto guessed = juce::jmin (sizeHint, maxBytes) + 1;
+    auto decided = !check;
     size_t total = 0;
-    bytes.setSize (juce::jmin (sizeHint, maxBytes) + 1, false);
+    bytes.setSize (decided ? guessed : juce::jmin (guessed, kChunkBytes), false);
 
     for (;;)
     {
         if (total == bytes.getSize())
-            bytes.setSize (juce::jmin (total * 2, maxBytes + 1), false);
+            bytes.setSize (juce::jmin (juce::jmax (total * 2, decided ? guessed : 0), maxBytes + 1), false);
 
         const auto room = juce::jmin (bytes.getSize() - total, kChunkBytes);
         const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, room);
@@ -42,6 +46,16 @@ bool readAtMost (int fd, size_t sizeHint, size_t maxBytes, juce::MemoryBlock& by
 
         if (total > maxBytes)
             return false;
+
+        if (!decided)
+        {
+            const auto beginning = check (static_cast<const juce::uint8*> (bytes.getData()), total);
+
+            if (beginning == FileBytes::Beginning::impossible)
+                return false;
+
+            decided = beginning == FileBytes::Beginning::possible;
+        }
     }
 
     bytes.setSize (total, false);
@@ -49,7 +63,7 @@ bool readAtMost (int fd, size_t sizeHint, size_t maxBytes, juce::MemoryBlock& by
 }
 } // namespace
 
-FileBytes::Result FileBytes::read (const juce::File& file, size_t maxBytes)
+FileBytes::Result FileBytes::read (const juce::File& file, size_t maxBytes, const BeginningCheck& check)
 {
     Result result;
     const RegularFile opened (file);
@@ -62,7 +76,7 @@ FileBytes::Result FileBytes::read (const juce::File& file, size_t maxBytes)
 
     result.status = Status::unreadable;
 
-    if (!readAtMost (opened.descriptor, opened.size > 0 ? (size_t) opened.size : 0, maxBytes, result.bytes))
+    if (!readAtMost (opened.descriptor, opened.size > 0 ? (size_t) opened.size : 0, maxBytes, check, result.bytes))
     {
         result.bytes.reset();
         return result;

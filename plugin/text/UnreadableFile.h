@@ -12,6 +12,11 @@ public:
     static juce::File asideNameFor (const juce::File& file);
 
     /** Moves whatever stands at the path (a file, a link, a FIFO: the entry itself, nothing is
-        opened) aside; returns where it went, or an empty File when it could not be moved. */
+        opened) aside, under the first name where nothing stands (not even a link to nothing) at
+        the moment of the move; returns where it went, or an empty File when it could not be
+        moved. */
     static juce::File keepAside (const juce::File& file);
+
+    /** How many names are tried before a file is left where it is. */
+    static constexpr int kMaxNames = 1000;
 };

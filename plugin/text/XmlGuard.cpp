@@ -460,9 +460,51 @@ std::optional<juce::String> XmlGuard::fromBytes (const void* data, size_t numByt
     return Utf8Text::fromBytes (data, numBytes);
 }
 
+FileBytes::Beginning XmlGuard::canBeginDocument (const void* data, size_t numBytes)
+{
+    static constexpr Byte kByteOrderMark[] = {0xef, 0xbb, 0xbf};
+    auto* bytes = static_cast<const Byte*> (data);
+    size_t at = 0;
+
+    if (std::memcmp (bytes, kByteOrderMark, juce::jmin (numBytes, sizeof (kByteOrderMark))) == 0)
+    {
+        if (numBytes < sizeof (kByteOrderMark))
+            return FileBytes::Beginning::undecided;
+
+        at = sizeof (kByteOrderMark);
+    }
+
+    while (at < numBytes && isSpace (bytes[at]))
+        ++at;
+
+    if (at == numBytes)
+        return FileBytes::Beginning::undecided;
+
+    return bytes[at] == '<' ? FileBytes::Beginning::possible : FileBytes::Beginning::impossible;
+}
+
 std::optional<juce::String> XmlGuard::readFile (const juce::File& file, const Limits& limits, FileBytes::Status* status)
 {
-    auto result = FileBytes::read (file, limits.maxBytes);
+    // Only white space can put the decision off, and it is looked at once: the check goes on
+    // from where it stopped.
+    size_t looked = 0;
+    const auto check = [&looked] (const juce::uint8* bytes, size_t numBytes)
+    {
+        const auto from = looked;
+        looked = numBytes;
+
+        // A byte-order mark may still be coming while fewer bytes than it has were looked at.
+        if (from < 3)
+            return canBeginDocument (bytes, numBytes);
+
+        for (auto at = from; at < numBytes; ++at)
+            if (!isSpace (bytes[at]))
+                return bytes[at] == '<' ? FileBytes::Beginning::possible : FileBytes::Beginning::impossible;
+
+        return FileBytes::Beginning::undecided;
+    };
+
+    auto result = FileBytes::read (file, limits.maxBytes, check);
     std::optional<juce::String> text;
 
     if (result.wasRead())

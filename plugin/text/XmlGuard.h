@@ -65,9 +65,15 @@ public:
     /** The bytes as text (Utf8Text::fromBytes) when they are accepted; nothing otherwise. */
     static std::optional<juce::String> fromBytes (const void* data, size_t numBytes, const Limits& limits);
 
+    /** Whether text that starts with these bytes can be a document: only white space, after a
+        byte-order mark, may come before its first "<". Undecided while the bytes hold no more
+        than those. */
+    static FileBytes::Beginning canBeginDocument (const void* data, size_t numBytes);
+
     /** A whole file as text when it is a regular file of no more than the limit's bytes
-        (FileBytes) and is accepted; nothing otherwise. `status`, when given, tells a missing
-        file from one that is there but unreadable or refused. */
+        (FileBytes) and is accepted; nothing otherwise. A file whose first bytes cannot begin a
+        document is refused as soon as they are read, whatever its size. `status`, when given,
+        tells a missing file from one that is there but unreadable or refused. */
     static std::optional<juce::String> readFile (const juce::File& file, const Limits& limits,
                                                  FileBytes::Status* status = nullptr);
 };

@@ -5,6 +5,7 @@
 
 #include "LibraryTestSupport.h"
 #include "library/SubprocessScanner.h"
+#include "support/ExpectWritten.h"
 #include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ std::string nameOf (const ::testing::TestParamInfo<HostileXml::Kind>& info)
 TEST_P (HostileLibraryFile, KnownPluginsKeepTheListTheyHad)
 {
     database.knownList.addType (makeDescription ("Alpha", "/p/Alpha.vst3", true, "Synth", "Maker"));
-    database.save();
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
     const auto hostile =
         HostileXml::insert (readBytes (database.knownPluginsFile), "KNOWNPLUGINS", GetParam().make (kLibrary));
     ASSERT_FALSE (hostile.empty());
@@ -153,8 +154,8 @@ TEST_F (LibraryFiles, ALibraryOfThousandsOfPluginsReadsWhole)
 
     database.disabled = keys;
     database.userTouched = keys;
-    database.save();
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
 
     PluginDatabase reread (formatManager);
     reread.load();

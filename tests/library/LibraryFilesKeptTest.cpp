@@ -6,6 +6,7 @@
 #include "LibraryTestSupport.h"
 #include "library/LibraryLimits.h"
 #include "library/SubprocessScanner.h"
+#include "support/ExpectWritten.h"
 #include "support/FifoWatchdog.h"
 #include "text/UnreadableFile.h"
 
@@ -87,8 +88,8 @@ TEST_P (LibraryRoundTrip, WhatASaveWritesLoadsWhole)
     ASSERT_EQ (total, written.knownList.getNumTypes());
     written.disabled = keys;
     written.userTouched = keys;
-    written.save();
-    written.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return written.save (error); });
+    expectWritten ([&] (juce::String& error) { return written.saveDisabled (error); });
 
     PluginDatabase read (formatManager);
     read.load();
@@ -203,10 +204,10 @@ TEST_P (RefusedLibraryFile, IsKeptAsideByteForByteAndToldOnce)
     // The user's usual steps write every file of the library again.
     database.knownList.addType (makeDescription ("New", "/p/New.vst3"));
     database.disabled.insert ("VST3|/p/New.vst3|New");
-    database.save();
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
     database.markCrashedFile (file.getFullPathName());
-    database.saveCrashedFiles();
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
     EXPECT_EQ (bytes, readBytes (kept));
 

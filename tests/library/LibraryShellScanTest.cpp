@@ -4,6 +4,7 @@
 
 #include "LibraryTestSupport.h"
 #include "library/LibraryLimits.h"
+#include "support/ExpectWritten.h"
 #include "support/TestPaths.h"
 #include "support/TestPlugins.h"
 
@@ -29,7 +30,7 @@ protected:
         ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
         setup.database->scan (nullptr);
         EXPECT_EQ (expectedTypes, setup.database->knownList.getNumTypes());
-        setup.database->save();
+        expectWritten ([&] (juce::String& error) { return setup.database->save (error); });
 
         PluginDatabase read (setup.formatManager);
         read.load();

@@ -1,4 +1,5 @@
 #include "BrowserTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include "library/ScanThread.h"
 #include "support/HostileXml.h"
@@ -507,7 +508,7 @@ TEST_F (BrowserSwitches, ReEnablingAnAutoDisabledPluginKeepsItEnabledAfterTheNex
 {
     const auto analyser = makeDescription ("Spectrum", "/p/Spectrum.vst3", true, "Fx|Analyzer");
     addKnown (analyser);
-    database->applyAutoDisableRules();
+    expectWritten ([&] (juce::String& error) { return database->applyAutoDisableRules (error); });
     content->refresh();
 
     ASSERT_EQ (content->filtered[4].name, "Spectrum");
@@ -520,7 +521,7 @@ TEST_F (BrowserSwitches, ReEnablingAnAutoDisabledPluginKeepsItEnabledAfterTheNex
     EXPECT_EQ (juce::String (readBytes (database->disabledFile)), "");
     EXPECT_EQ (juce::String (readBytes (database->userTouchedFile)), line (analyser));
 
-    database->applyAutoDisableRules();
+    expectWritten ([&] (juce::String& error) { return database->applyAutoDisableRules (error); });
     EXPECT_FALSE (database->isDisabled (analyser));
 }
 

@@ -1,4 +1,5 @@
 #include "LibraryTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F (PluginDatabaseFiles, KnownPluginsRoundTripThroughTheirXmlFile)
 {
     database.knownList.addType (makeDescription ("Alpha", "/p/Alpha.vst3", true, "Synth", "Maker"));
     database.knownList.addType (makeDescription ("Beta", "/p/Beta.vst3", false, "Fx", "Maker"));
-    database.save();
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
 
     const auto xml = juce::XmlDocument::parse (database.knownPluginsFile);
     ASSERT_NE (xml, nullptr);
@@ -107,7 +108,7 @@ TEST_F (PluginDatabaseFiles, UnreadableKnownPluginsFileLeavesTheListAsItWas)
 TEST_F (PluginDatabaseFiles, KnownPluginsFileThatIsNotUtf8LeavesTheListAsItWas)
 {
     database.knownList.addType (makeDescription ("Alpha", "/p/Alpha.vst3", true, "Synth", "Maker"));
-    database.save();
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
     const auto good = readBytes (database.knownPluginsFile);
     auto strayLead = good;
     strayLead.insert (strayLead.find ("Alpha"), "\xc3");
@@ -128,7 +129,7 @@ TEST_F (PluginDatabaseFiles, KeyListsAreWrittenSortedCaseSensitivelyWithCrLf)
 {
     database.disabled = {"VST3|/p/b.vst3|b", "VST3|/p/b.vst3|B", "AudioUnit|aumu,Abcd,Manu|Zed", "VST3|/p/a.vst3|a"};
     database.userTouched = {"VST3|/p/only.vst3|Only"};
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
 
     EXPECT_EQ (readBytes (database.disabledFile),
                "AudioUnit|aumu,Abcd,Manu|Zed\r\nVST3|/p/a.vst3|a\r\nVST3|/p/b.vst3|B\r\nVST3|/p/b.vst3|b\r\n");
@@ -138,7 +139,7 @@ TEST_F (PluginDatabaseFiles, KeyListsAreWrittenSortedCaseSensitivelyWithCrLf)
 TEST_F (PluginDatabaseFiles, KeyListsWriteUtf8WithoutByteOrderMark)
 {
     database.disabled = {juce::String (juce::CharPointer_UTF8 ("VST3|/p/Caf\xc3\xa9.vst3|Caf\xc3\xa9"))};
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
 
     EXPECT_EQ (readBytes (database.disabledFile), "VST3|/p/Caf\xc3\xa9.vst3|Caf\xc3\xa9\r\n");
 }
@@ -147,11 +148,11 @@ TEST_F (PluginDatabaseFiles, AnEmptySetIsWrittenAsAnEmptyFile)
 {
     database.disabled = {"VST3|/p/a.vst3|a"};
     database.userTouched = {"VST3|/p/a.vst3|a"};
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
 
     database.disabled.clear();
     database.userTouched.clear();
-    database.saveDisabled();
+    expectWritten ([&] (juce::String& error) { return database.saveDisabled (error); });
 
     EXPECT_TRUE (database.disabledFile.existsAsFile());
     EXPECT_TRUE (database.userTouchedFile.existsAsFile());
@@ -268,7 +269,7 @@ TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
     EXPECT_EQ (database.crashed[identifier], 0) << "an identifier names nothing on disk";
     EXPECT_EQ (database.crashed[gone.getFullPathName()], 0);
 
-    database.saveCrashedFiles();
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
     const auto expected =
         file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\r\n" +
@@ -283,7 +284,7 @@ TEST_F (PluginDatabaseFiles, CrashListRoundTripsThroughItsFile)
     const auto bundle = workFolder.getChildFile ("Crashy.vst3");
     bundle.createDirectory();
     database.markCrashedFile (bundle.getFullPathName());
-    database.saveCrashedFiles();
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
     PluginDatabase reread (formatManager);
     reread.loadDisabled();
@@ -295,7 +296,7 @@ TEST_F (PluginDatabaseFiles, CrashListRoundTripsThroughItsFile)
 TEST_F (PluginDatabaseFiles, AnEmptyCrashListIsWrittenAsAnEmptyFile)
 {
     database.markCrashedFile ("AudioUnit:Effects/aufx,Abcd,Manu");
-    database.saveCrashedFiles();
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
     EXPECT_TRUE (database.crashedFile.existsAsFile());
     EXPECT_EQ (readBytes (database.crashedFile), "");
@@ -331,7 +332,7 @@ TEST_F (PluginDatabaseFiles, ClearingTheCrashListDeletesItsFile)
     const auto bundle = workFolder.getChildFile ("Crashy.vst3");
     bundle.createDirectory();
     database.markCrashedFile (bundle.getFullPathName());
-    database.saveCrashedFiles();
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
     ASSERT_TRUE (database.crashedFile.existsAsFile());
 
     database.clearCrashedFiles();
@@ -373,7 +374,7 @@ TEST_F (PluginDatabaseFiles, AutoDisableRulesAreCaseInsensitiveSubstringTests)
                                                      true, testCase.category, testCase.manufacturer,
                                                      testCase.descriptiveName));
 
-    database.applyAutoDisableRules();
+    expectWritten ([&] (juce::String& error) { return database.applyAutoDisableRules (error); });
 
     for (auto& testCase : cases)
     {
@@ -395,7 +396,7 @@ TEST_F (PluginDatabaseFiles, AutoDisableLeavesUserChoicesAndDisabledTypesAlone)
     database.setDisabled (switchedOn, false);
     database.disabled.insert (pluginKey (alreadyOff));
 
-    database.applyAutoDisableRules();
+    expectWritten ([&] (juce::String& error) { return database.applyAutoDisableRules (error); });
 
     EXPECT_FALSE (database.isDisabled (switchedOn)) << "a type the user switched on stays on";
     EXPECT_TRUE (database.isDisabled (alreadyOff));
@@ -407,7 +408,7 @@ TEST_F (PluginDatabaseFiles, AutoDisableWritesNothingWhenNoTypeMatches)
 {
     database.knownList.addType (makeDescription ("Clean Synth", "/p/Clean.vst3", true, "Synth", "Maker"));
 
-    database.applyAutoDisableRules();
+    expectWritten ([&] (juce::String& error) { return database.applyAutoDisableRules (error); });
 
     EXPECT_TRUE (database.disabled.empty());
     EXPECT_FALSE (libraryFolder().exists());
@@ -417,7 +418,7 @@ TEST_F (PluginDatabaseFiles, ConsentMarkerIsAnEmptyFileBesideTheLibrary)
 {
     EXPECT_FALSE (database.hasDriveAccessGranted());
 
-    database.setDriveAccessGranted();
+    expectWritten ([&] (juce::String& error) { return database.setDriveAccessGranted (error); });
 
     const auto marker = libraryFolder().getChildFile ("drive_access_granted");
     EXPECT_TRUE (marker.existsAsFile());

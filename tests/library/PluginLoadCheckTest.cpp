@@ -5,6 +5,7 @@
 // test process hosts the loads: a check that let a bad one through would take it down.
 
 #include "LibraryTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
@@ -107,7 +108,7 @@ protected:
         PluginDatabase library (host.formatManager);
         library.loadDisabled();
         library.markCrashedFile (bundle.getFullPathName());
-        library.saveCrashedFiles();
+        expectWritten ([&] (juce::String& error) { return library.saveCrashedFiles (error); });
     }
 
     juce::File workFolder;
@@ -473,7 +474,8 @@ TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionIsReadWhole)
 
     ScannedBinaries record (paths.scannedBinaries.file);
     record.load();
-    record.save();
+    juce::String error;
+    ASSERT_TRUE (record.save (error)) << error;
 
     EXPECT_EQ (readBytes (paths.scannedBinaries.file), earlier);
     EXPECT_EQ (record.compare ("/plugins/A.vst3"), ScannedBinaries::Comparison::unknown);

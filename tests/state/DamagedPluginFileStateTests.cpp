@@ -4,6 +4,7 @@
 // of the state applies, and the next save still names the plug-in with the state it carried. Built into both editions.
 
 #include "StateTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include "engine/KorvaneProcessor.h"
 #include "library/PluginBinaryFile.h"
@@ -74,7 +75,7 @@ const DamagedBundle kDamagedBundles[] = {
      {
          putCrashingCode (bundle);
          library.markCrashedFile (bundle.getFullPathName());
-         library.saveCrashedFiles();
+         expectWritten ([&] (juce::String& error) { return library.saveCrashedFiles (error); });
      }},
     {"ChangedSinceTheScan",
      [] (const juce::File& bundle, PluginDatabase& library)
@@ -82,7 +83,7 @@ const DamagedBundle kDamagedBundles[] = {
          const auto scanned = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
          ASSERT_TRUE (scanned.has_value());
          library.scannedBinaries.record (bundle.getFullPathName(), *scanned);
-         library.scannedBinaries.save();
+         expectWritten ([&] (juce::String& error) { return library.scannedBinaries.save (error); });
          putCrashingCode (bundle);
          const auto binary = PluginBinaryFile::binaryOf (bundle);
          ASSERT_TRUE (binary.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));

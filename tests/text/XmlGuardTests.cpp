@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -308,4 +312,110 @@ TEST (XmlGuard, JuceReadsAValueOfAMillionReferencesWhole)
     EXPECT_EQ (count + 1, value.length());
     EXPECT_EQ ((juce::juce_wchar) 1088, value[0]);
     EXPECT_EQ ((juce::juce_wchar) 12354, value[count]);
+}
+
+namespace
+{
+/** A file of `prefix`, then zeros up to `size` bytes, taking no room on the disk. */
+struct BeginningCase
+{
+    const char* name;
+    std::string prefix;
+    bool mayBegin; // whether a document can start so
+};
+
+void PrintTo (const BeginningCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const BeginningCase kBeginningCases[] = {
+    {"Zeros", "", false},
+    {"ByteOrderMarkThenZeros", "\xef\xbb\xbf", false},
+    {"WhiteSpaceThenZeros", " \t\r\n", false},
+    {"TextBeforeTheRoot", "KNOWNPLUGINS", false},
+    {"HalfAByteOrderMark", "\xef\xbb", false},
+    {"WhiteSpaceThenAByteOrderMark", " \xef\xbb\xbf<r/>", false},
+    {"ARootThenZeros", "\xef\xbb\xbf \n<r/>", true},
+};
+
+class XmlGuardFileBeginnings : public ::testing::TestWithParam<BeginningCase>
+{
+};
+} // namespace
+
+TEST_P (XmlGuardFileBeginnings, AFileThatCannotBeADocumentIsRefusedAfterItsFirstBytes)
+{
+    const auto& c = GetParam();
+
+    // A document is read whole, and refused only for its zeros after the root.
+    if (c.mayBegin)
+    {
+        EXPECT_EQ (FileBytes::Beginning::possible, XmlGuard::canBeginDocument (c.prefix.data(), c.prefix.size()));
+        return;
+    }
+
+    const auto file = juce::File::createTempFile ("beginning.xml");
+    ASSERT_TRUE (file.create().wasOk());
+    ASSERT_TRUE (file.appendData (c.prefix.data(), c.prefix.size()));
+
+    // Two gigabytes of zeros that the bound admits: read whole, they would need that much memory.
+    constexpr off_t kSize = (off_t) 2 << 30;
+    ASSERT_EQ (0, ::truncate (file.getFullPathName().toRawUTF8(), kSize));
+    const XmlGuard::Limits limits{(size_t) 3 << 30, 1000};
+
+    // In a child whose address space has only a little room left, so that a reader that takes
+    // the file's size in memory fails there, whatever the machine has to spare.
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        long pages = 0;
+
+        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+
+            std::fclose (statm);
+        }
+
+        struct rlimit room;
+        room.rlim_cur = room.rlim_max = (rlim_t) pages * (rlim_t)::sysconf (_SC_PAGESIZE) + ((rlim_t) 256 << 20);
+
+        if (pages == 0 || ::setrlimit (RLIMIT_AS, &room) != 0)
+            ::_exit (2);
+
+        auto status = FileBytes::Status::missing;
+        const auto text = XmlGuard::readFile (file, limits, &status);
+        ::_exit (!text.has_value() && status == FileBytes::Status::unreadable ? 0 : 1);
+    }
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    file.deleteFile();
+
+    ASSERT_TRUE (WIFEXITED (status)) << "the reader died";
+    EXPECT_EQ (0, WEXITSTATUS (status));
+}
+
+INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardFileBeginnings, ::testing::ValuesIn (kBeginningCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (XmlGuard, ADocumentAfterWhiteSpaceOrAByteOrderMarkIsStillRead)
+{
+    const auto file = juce::File::createTempFile ("beginning.xml");
+
+    for (const std::string bytes : {"<r/>", "\xef\xbb\xbf<r/>", "\xef\xbb\xbf \r\n\t<r/>", " <!-- c --><r/>"})
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_TRUE (XmlGuard::readFile (file, kLimits).has_value()) << bytes;
+    }
+
+    // Also when the white space before the root outlasts the first read.
+    const auto spaced = std::string ((size_t) 1 << 20, ' ') + "<r/>";
+    ASSERT_TRUE (file.replaceWithData (spaced.data(), spaced.size()));
+    EXPECT_TRUE (XmlGuard::readFile (file, kLimits).has_value());
+
+    file.deleteFile();
 }

@@ -1,4 +1,5 @@
 #include "HostedWindowTestSupport.h"
+#include "support/ExpectWritten.h"
 
 #include <atomic>
 #include <thread>
@@ -22,7 +23,7 @@ protected:
         for (const auto& type : types)
             database.knownList.addType (type);
 
-        database.save();
+        expectWritten ([&] (juce::String& error) { return database.save (error); });
         getBrowserStateFile().replaceWithText (
             R"(<?xml version="1.0" encoding="UTF-8"?>)"
             "\n"

@@ -3,6 +3,7 @@
 #include "edition/Edition.h"
 #include "library/PluginDatabase.h"
 #include "library/ui/BrowserColumns.h"
+#include "text/FileWriter.h"
 #include "text/UnreadableFile.h"
 #include "text/XmlGuard.h"
 #include "widgets/MonoLookAndFeel.h"
@@ -272,7 +273,9 @@ void PluginBrowserContent::saveFilterState()
     }
 
     file.getParentDirectory().createDirectory();
-    state.writeTo (file);
+
+    if (juce::String error; !FileWriter::writeXml (file, state, error))
+        showWriteFailure ("Korvane could not save the browser's filters and sort order:\n\n" + error);
 }
 
 void PluginBrowserContent::loadRow (int row)

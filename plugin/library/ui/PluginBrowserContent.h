@@ -86,8 +86,11 @@ public:
 private:
     void finishScan();
 
-    /** Tells the user that the library's folder cannot be created. */
-    void showFolderUnavailable();
+    /** Tells the user that the library's folder cannot be created or written to, and why. */
+    void showFolderUnavailable (const juce::String& reason);
+
+    /** Tells the user that a file of the library was not written (asynchronous message box). */
+    void showWriteFailure (const juce::String& message);
 
     bool stateFileUnreadable = false; // "browser_state.xml" was there but could not be read
 

@@ -49,8 +49,14 @@ void PluginBrowserContent::handlePluginToggle (int row, bool enabled)
     for (const int each : rows)
         database.setDisabled (filtered[(size_t) each], !enabled);
 
-    database.saveDisabled();
+    // The switches show what the files hold afterwards: the change when it was written, and
+    // then also what another window changed meanwhile; the state before it when it was not.
+    juce::String error;
+    const bool saved = database.saveDisabled (error);
 
     listBox.updateContent();
     listBox.repaint();
+
+    if (!saved)
+        showWriteFailure ("Korvane could not save which plugins are enabled, so the change was not made:\n\n" + error);
 }

@@ -52,9 +52,9 @@ void PluginBrowserContent::runScan()
                                               return;
 
                                           // Without the marker the question would only come back.
-                                          if (!self->database.setDriveAccessGranted())
+                                          if (juce::String error; !self->database.setDriveAccessGranted (error))
                                           {
-                                              self->showFolderUnavailable();
+                                              self->showFolderUnavailable (error);
                                               return;
                                           }
 
@@ -77,17 +77,23 @@ void PluginBrowserContent::runScan()
     startTimer (100);
 }
 
-void PluginBrowserContent::showFolderUnavailable()
+void PluginBrowserContent::showFolderUnavailable (const juce::String& reason)
 {
     const auto folder = database.knownPluginsFile.getParentDirectory();
 
     juce::AlertWindow::showMessageBoxAsync (
         juce::MessageBoxIconType::WarningIcon, "Plugin Folder Unavailable",
-        "Korvane could not create its plugin library folder, so it cannot remember your permission or what a "
-        "scan finds:\n\n" +
-            folder.getFullPathName() +
+        "Korvane could not create or write to its plugin library folder, so it cannot remember your permission "
+        "or what a scan finds:\n\n" +
+            folder.getFullPathName() + "\n\n" + reason +
             "\n\nPlease make sure this path is a folder you can write to (not a file), then scan again.",
         {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
+}
+
+void PluginBrowserContent::showWriteFailure (const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin Library Not Saved", message,
+                                            {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
 }
 
 void PluginBrowserContent::setScanningUI (bool scanning)
@@ -134,15 +140,35 @@ void PluginBrowserContent::finishScan()
     scanThread.reset();
     scanState.reset();
 
-    database.save();
-    database.applyAutoDisableRules();
+    juce::String libraryError;
+    const bool saved = database.save (libraryError);
+
+    // The files the scan wrote itself, then the key lists the rules change.
+    auto otherErrors = database.lastScanWriteErrors;
+
+    if (juce::String error; saved && !database.applyAutoDisableRules (error))
+        otherErrors.add (error);
 
     setScanningUI (false);
     rebuildFiltered();
 
+    if (!saved)
+    {
+        otherErrors.insert (0, libraryError);
+        showWriteFailure ("Korvane scanned your plugins but could not save its plugin library, so it will not "
+                          "remember what the scan found:\n\n" +
+                          otherErrors.joinIntoString ("\n"));
+        return;
+    }
+
+    auto message = scanCompletionMessage (database.lastScanStats);
+
+    if (!otherErrors.isEmpty())
+        message << "\n\nKorvane could not save these files of its plugin library:\n\n"
+                << otherErrors.joinIntoString ("\n");
+
     // With no callback JUCE would run this box in a modal loop of its own, inside this timer
     // callback; an empty one keeps it asynchronous.
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Scan Complete",
-                                            scanCompletionMessage (database.lastScanStats), {}, this,
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Scan Complete", message, {}, this,
                                             juce::ModalCallbackFunction::create ([] (int) {}));
 }
