@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one way Korvane writes a file to disk: whole or not at all, and a failure told.
+
+    The bytes go to a temporary beside the target, under a hidden name that ends in no extension
+    any reader lists, and only when every write, the sync to the disk and the close have succeeded
+    is the temporary renamed over the target. JUCE's FileOutputStream ignores a short write when it
+    flushes, and File::replaceWithText renames a temporary cut short into place, so neither is used.
+
+    A temporary's name holds the id of the process that writes it, and the writer holds an advisory
+    lock on it while it writes: a temporary left by a process killed during a write is removed by
+    the next write in its folder, and a temporary some other writer is filling right now never is.
+
+    Safe to call from any thread; it keeps no state of its own and touches nothing process-wide.
+*/
+class FileWriter
+{
+public:
+    /** Writes data whole to target: a temporary in the same folder under a name no reader lists,
+        every write, the final flush and the close checked, the data synced, then renamed over the
+        target. On any failure the temporary is removed, the target is untouched, and `error` gets
+        the reason (the system's message and the path). A file name too long for the file system
+        is told as such. */
+    static bool writeBytes (const juce::File& target, const void* data, size_t numBytes, juce::String& error);
+
+    /** The text as UTF-8, exactly as given: no byte-order mark, line ends as they are. */
+    static bool writeText (const juce::File& target, const juce::String& text, juce::String& error);
+
+    /** The element as JUCE's XML writer writes it by default (XmlElement::writeTo). */
+    static bool writeXml (const juce::File& target, const juce::XmlElement& xml, juce::String& error);
+
+    /** Whether a file is one of this writer's temporaries: never listed or loaded by any reader. */
+    static bool isTemporary (const juce::File& file);
+
+    /** The reason a file could not be written, in the words every writer uses: the system's
+        message for errno `errorNumber`, and the path. */
+    static juce::String describeFailure (const juce::File& file, int errorNumber);
+};

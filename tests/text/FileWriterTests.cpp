@@ -1,0 +1,519 @@
+// The one writer of files: a file lands whole or not at all, a failure is told with its reason,
+// a temporary left by a killed write is never mistaken for a file and goes with the next write,
+// and the lock beside a file keeps two writers of it apart.
+
+#include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
+#include "text/FileUpdateLock.h"
+#include "text/FileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+/** Writes in place, as JUCE's writers cannot under the longest names (their temporaries' names
+    are longer still). */
+void writeRaw (const juce::File& file, const std::string& bytes)
+{
+    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE (descriptor, 0) << file.getFullPathName();
+    EXPECT_EQ ((ssize_t) bytes.size(), ::write (descriptor, bytes.data(), bytes.size()));
+    ::close (descriptor);
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    // Hidden ones too: a temporary or a lock file is hidden.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::Array<juce::File> temporariesIn (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+
+    for (const auto& name : namesIn (folder))
+        if (FileWriter::isTemporary (folder.getChildFile (name)))
+            found.add (folder.getChildFile (name));
+
+    return found;
+}
+
+std::string systemMessage (int errorNumber)
+{
+    return std::strerror (errorNumber);
+}
+
+/** A process id no process has: a child that has ended and been waited for. */
+pid_t idOfAnEndedProcess()
+{
+    const auto child = ::fork();
+
+    if (child == 0)
+        ::_exit (0);
+
+    ::waitpid (child, nullptr, 0);
+    return child;
+}
+
+class TextFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::createTempFile ("file-writer");
+};
+
+//==============================================================================
+struct WriteCase
+{
+    const char* name;
+    std::optional<std::string> before; // the target's bytes before the write, if any
+    std::string bytes;
+    size_t nameLength = 0; // of the target's name in bytes; 0 for a short one
+};
+
+void PrintTo (const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const WriteCase kWriteCases[] = {
+    {"NewFile", std::nullopt, "<a/>\r\n"},
+    {"OverAFile", std::string ("an older and longer file\n"), "new"},
+    {"EmptyOverAFile", std::string ("old"), ""},
+    {"Binary", std::nullopt, std::string ("\0\xff\r\n\0", 5)},
+    {"LongestNameTheFileSystemTakes", std::string ("old"), "new", 255},
+};
+
+class FileWriterWrites : public TextFolder, public ::testing::WithParamInterface<WriteCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterWrites, LeavesExactlyTheBytesAndNoTemporary)
+{
+    const auto& c = GetParam();
+    const auto target = folder.getChildFile (c.nameLength > 0 ? juce::String::repeatedString ("n", (int) c.nameLength)
+                                                              : juce::String ("file.xml"));
+
+    if (c.before)
+        writeRaw (target, *c.before);
+
+    juce::String error ("stale");
+    ASSERT_TRUE (FileWriter::writeBytes (target, c.bytes.data(), c.bytes.size(), error)) << error;
+
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_EQ (c.bytes, bytesOf (target));
+    EXPECT_EQ (juce::StringArray (target.getFileName()), namesIn (folder));
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterWrites, ::testing::ValuesIn (kWriteCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (TextFolder, TextIsWrittenAsUtf8ExactlyAsGiven)
+{
+    const auto target = folder.getChildFile ("text.txt");
+    const auto text = juce::String::fromUTF8 ("caf\xc3\xa9\nline\r\nend");
+    juce::String error;
+
+    ASSERT_TRUE (FileWriter::writeText (target, text, error)) << error;
+
+    // No byte-order mark, no line ends changed.
+    EXPECT_EQ (std::string ("caf\xc3\xa9\nline\r\nend"), bytesOf (target));
+}
+
+TEST_F (TextFolder, XmlIsWrittenAsJuceWritesIt)
+{
+    juce::XmlElement xml ("ROOT");
+    auto* child = xml.createNewChildElement ("CHILD");
+    child->setAttribute ("name", "a \"quoted\" <name> & more");
+    child->addTextElement ("text");
+
+    const auto ours = folder.getChildFile ("ours.xml");
+    const auto juces = folder.getChildFile ("juces.xml");
+    juce::String error;
+
+    ASSERT_TRUE (FileWriter::writeXml (ours, xml, error)) << error;
+    ASSERT_TRUE (xml.writeTo (juces));
+
+    EXPECT_EQ (bytesOf (juces), bytesOf (ours));
+}
+
+//==============================================================================
+namespace
+{
+struct FailureCase
+{
+    const char* name;
+    int expectedError;
+
+    /** Makes what stands in the way and returns the target to write, with whatever must live
+        during the write. */
+    std::function<juce::File (const juce::File& folder, std::shared_ptr<void>& during)> prepare;
+};
+
+void PrintTo (const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::string kOldBytes = std::string (9218, 'o') + "\r\n";
+const std::string kNewBytes (64 * 1024, 'n');
+
+juce::File oldFileIn (const juce::File& folder)
+{
+    const auto target = folder.getChildFile ("known_plugins.xml");
+    writeRaw (target, kOldBytes);
+    return target;
+}
+
+const FailureCase kFailureCases[] = {
+    {"DiskFullPartWay", EFBIG,
+     [] (const juce::File& folder, std::shared_ptr<void>& during)
+     {
+         const auto target = oldFileIn (folder);
+         during = std::make_shared<FullDisk> (4096);
+         return target;
+     }},
+    {"DiskFullAtTheLastByte", EFBIG,
+     [] (const juce::File& folder, std::shared_ptr<void>& during)
+     {
+         const auto target = oldFileIn (folder);
+         during = std::make_shared<FullDisk> (kNewBytes.size() - 1);
+         return target;
+     }},
+    {"ReadOnlyFolder", EACCES,
+     [] (const juce::File& folder, std::shared_ptr<void>& during)
+     {
+         const auto target = oldFileIn (folder);
+         auto readOnly = std::make_shared<ReadOnlyFolder> (folder);
+         EXPECT_TRUE (readOnly->holds());
+         during = readOnly;
+         return target;
+     }},
+    {"AFileWhereTheFolderShouldBe", ENOTDIR,
+     [] (const juce::File& folder, std::shared_ptr<void>&) { return oldFileIn (folder).getChildFile ("inside.xml"); }},
+    {"NoFolder", ENOENT,
+     [] (const juce::File& folder, std::shared_ptr<void>&)
+     { return folder.getChildFile ("missing").getChildFile ("file.xml"); }},
+    {"AFolderAtTheTarget", EISDIR,
+     [] (const juce::File& folder, std::shared_ptr<void>&)
+     {
+         const auto target = folder.getChildFile ("known_plugins.xml");
+         target.createDirectory();
+         writeRaw (target.getChildFile ("inside"), kOldBytes);
+         return target;
+     }},
+    {"NameTooLongForTheFileSystem", ENAMETOOLONG,
+     [] (const juce::File& folder, std::shared_ptr<void>&)
+     { return folder.getChildFile (juce::String::repeatedString ("n", 252) + ".xml"); }},
+};
+
+class FileWriterFails : public TextFolder, public ::testing::WithParamInterface<FailureCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterFails, LeavesEverythingAsItWasAndTellsWhy)
+{
+    std::shared_ptr<void> during;
+    const auto target = GetParam().prepare (folder, during);
+    const auto namesBefore = namesIn (folder);
+    juce::String error;
+
+    const bool written = FileWriter::writeBytes (target, kNewBytes.data(), kNewBytes.size(), error);
+    during.reset();
+
+    EXPECT_FALSE (written);
+    EXPECT_TRUE (error.contains (target.getFullPathName())) << error;
+    EXPECT_TRUE (error.contains (systemMessage (GetParam().expectedError))) << error;
+
+    EXPECT_EQ (namesBefore, namesIn (folder));
+    EXPECT_TRUE (temporariesIn (folder).isEmpty());
+
+    for (const auto& name : namesBefore)
+    {
+        if (const auto file = folder.getChildFile (name); file.existsAsFile())
+        {
+            EXPECT_EQ (kOldBytes, bytesOf (file)) << name;
+        }
+    }
+
+    if (target.isDirectory())
+    {
+        EXPECT_EQ (kOldBytes, bytesOf (target.getChildFile ("inside")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterFails, ::testing::ValuesIn (kFailureCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+/** A file left in a folder beside the writer's own, and whether the next write there keeps it. */
+struct LeftoverCase
+{
+    const char* name;
+    std::function<juce::String (std::shared_ptr<void>& during)> leave; // the leftover's name
+    bool kept;
+};
+
+void PrintTo (const LeftoverCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+juce::String temporaryNameFor (pid_t owner)
+{
+    return ".known_plugins.xml." + juce::String (owner) + "-1f2e3d.korvane-tmp";
+}
+
+/** A process that runs until the test ends. */
+std::shared_ptr<void> runningProcess (pid_t& id)
+{
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        ::pause();
+        ::_exit (0);
+    }
+
+    id = child;
+    return std::shared_ptr<void> (nullptr,
+                                  [child] (void*)
+                                  {
+                                      ::kill (child, SIGKILL);
+                                      ::waitpid (child, nullptr, 0);
+                                  });
+}
+
+const LeftoverCase kLeftoverCases[] = {
+    {"WriterGone", [] (std::shared_ptr<void>&) { return temporaryNameFor (idOfAnEndedProcess()); }, false},
+    {"WriterStillRunning",
+     [] (std::shared_ptr<void>& during)
+     {
+         pid_t id = 0;
+         during = runningProcess (id);
+         return temporaryNameFor (id);
+     },
+     true},
+    {"WriterInThisProcess", [] (std::shared_ptr<void>&) { return temporaryNameFor (::getpid()); }, true},
+    // A writer in another pid namespace sharing the folder may show as gone; it holds the lock.
+    {"WriterGoneButItsLockHeld", [] (std::shared_ptr<void>&) { return temporaryNameFor (idOfAnEndedProcess()); }, true},
+    {"SomeoneElsesHiddenFile", [] (std::shared_ptr<void>&) { return juce::String (".known_plugins.xml.tmp"); }, true},
+};
+
+class FileWriterLeftovers : public TextFolder, public ::testing::WithParamInterface<LeftoverCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterLeftovers, TheNextWriteInTheFolderRemovesOnlyAStaleTemporary)
+{
+    std::shared_ptr<void> during;
+    const auto leftover = folder.getChildFile (GetParam().leave (during));
+    writeRaw (leftover, "cut sh");
+
+    int lockHolder = -1;
+
+    if (std::string (GetParam().name) == "WriterGoneButItsLockHeld")
+    {
+        lockHolder = ::open (leftover.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ (0, ::flock (lockHolder, LOCK_EX));
+    }
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeText (folder.getChildFile ("another file.txt"), "x", error)) << error;
+
+    EXPECT_EQ (GetParam().kept, leftover.existsAsFile());
+
+    if (lockHolder >= 0)
+        ::close (lockHolder);
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterLeftovers, ::testing::ValuesIn (kLeftoverCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (TextFolder, AWriteKilledPartWayLeavesTheFileAndATemporaryTheNextWriteRemoves)
+{
+    const auto target = folder.getChildFile ("Big.xml");
+    writeRaw (target, kOldBytes);
+
+    // Killed as soon as its temporary appears, a write is caught part-way; a fast disk may still
+    // finish one first, so a few are tried.
+    juce::File left;
+
+    for (int attempt = 0; attempt < 20 && left == juce::File(); ++attempt)
+    {
+        const auto writer = ::fork();
+
+        if (writer == 0)
+        {
+            const std::string big ((size_t) 64 << 20, 'b');
+            juce::String error;
+            FileWriter::writeBytes (target, big.data(), big.size(), error);
+            ::_exit (0);
+        }
+
+        while (temporariesIn (folder).isEmpty() && ::waitpid (writer, nullptr, WNOHANG) == 0)
+            std::this_thread::yield();
+
+        ::kill (writer, SIGKILL);
+        ::waitpid (writer, nullptr, 0);
+
+        if (!temporariesIn (folder).isEmpty())
+            left = temporariesIn (folder).getFirst();
+        else
+            writeRaw (target, kOldBytes);
+    }
+
+    ASSERT_NE (juce::File(), left) << "no write was caught part-way";
+    EXPECT_EQ (kOldBytes, bytesOf (target));
+    EXPECT_TRUE (left.getFileName().startsWithChar ('.'));
+    EXPECT_FALSE (left.hasFileExtension ("xml"));
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeText (folder.getChildFile ("Other.xml"), "<o/>", error)) << error;
+
+    EXPECT_FALSE (left.exists());
+    EXPECT_EQ (kOldBytes, bytesOf (target));
+}
+
+TEST_F (TextFolder, ThreadsWritingOneFileNeverLeaveItCut)
+{
+    const auto target = folder.getChildFile ("shared.txt");
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> writers;
+
+    for (char fill : {'a', 'b', 'c'})
+        writers.emplace_back (
+            [&, fill]
+            {
+                const std::string bytes (100000, fill);
+
+                for (int i = 0; i < 20; ++i)
+                {
+                    juce::String error;
+
+                    if (!FileWriter::writeBytes (target, bytes.data(), bytes.size(), error))
+                        failed = true;
+
+                    const auto now = bytesOf (target);
+
+                    if (now.size() != bytes.size() || now.find_first_not_of (now[0]) != std::string::npos)
+                        failed = true;
+                }
+            });
+
+    for (auto& writer : writers)
+        writer.join();
+
+    EXPECT_FALSE (failed.load());
+    EXPECT_TRUE (temporariesIn (folder).isEmpty());
+}
+
+//==============================================================================
+TEST_F (TextFolder, TheLockFileIsHiddenAndNoXmlFile)
+{
+    const auto lockFile = FileUpdateLock::lockFileFor (folder.getChildFile ("favourites.xml"));
+
+    EXPECT_EQ (folder, lockFile.getParentDirectory());
+    EXPECT_TRUE (lockFile.getFileName().startsWithChar ('.'));
+    EXPECT_FALSE (lockFile.hasFileExtension ("xml"));
+    EXPECT_TRUE (FileUpdateLock::isLockFile (lockFile));
+    EXPECT_FALSE (FileWriter::isTemporary (lockFile));
+}
+
+TEST_F (TextFolder, TwoLocksInOneProcessExcludeEachOther)
+{
+    const auto guarded = folder.getChildFile ("disabled_plugins.txt");
+    auto first = std::make_unique<FileUpdateLock> (guarded);
+    ASSERT_TRUE (first->isHeld()) << first->error;
+
+    const FileUpdateLock refused (guarded, 100);
+    EXPECT_FALSE (refused.isHeld());
+    EXPECT_TRUE (refused.error.contains (FileUpdateLock::lockFileFor (guarded).getFullPathName())) << refused.error;
+
+    // A waiting one gets it as soon as the holder lets it go.
+    std::atomic<bool> held{false};
+    std::thread waiter ([&] { held = FileUpdateLock (guarded).isHeld(); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    first.reset();
+    waiter.join();
+
+    EXPECT_TRUE (held.load());
+}
+
+TEST_F (TextFolder, ALockHeldByAnotherProgramIsWaitedForAndLetGoWhenItDies)
+{
+    const auto guarded = folder.getChildFile ("disabled_plugins.txt");
+    int ready[2];
+    ASSERT_EQ (0, ::pipe (ready));
+
+    const auto holder = ::fork();
+
+    if (holder == 0)
+    {
+        const FileUpdateLock lock (guarded);
+        const char held = lock.isHeld() ? 'y' : 'n';
+        (void) ::write (ready[1], &held, 1);
+        ::pause();
+        ::_exit (0);
+    }
+
+    char held = 0;
+    ASSERT_EQ (1, ::read (ready[0], &held, 1));
+    ASSERT_EQ ('y', held);
+
+    EXPECT_FALSE (FileUpdateLock (guarded, 100).isHeld());
+
+    ::kill (holder, SIGKILL);
+    ::waitpid (holder, nullptr, 0);
+    ::close (ready[0]);
+    ::close (ready[1]);
+
+    EXPECT_TRUE (FileUpdateLock (guarded, 0).isHeld());
+}
+
+TEST_F (TextFolder, ALockInAReadOnlyFolderIsHeldWhenItsFileIsThereAndOtherwiseTold)
+{
+    const auto made = folder.getChildFile ("made.txt");
+    FileUpdateLock (made).isHeld(); // leaves its lock file
+
+    const ReadOnlyFolder readOnly (folder);
+    ASSERT_TRUE (readOnly.holds());
+
+    EXPECT_TRUE (FileUpdateLock (made).isHeld());
+
+    const FileUpdateLock never (folder.getChildFile ("never.txt"));
+    EXPECT_FALSE (never.isHeld());
+    EXPECT_TRUE (never.error.contains (systemMessage (EACCES))) << never.error;
+}
