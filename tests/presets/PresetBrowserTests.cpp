@@ -1,7 +1,7 @@
 #include "presets/PresetBrowser.h"
 #include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
-#include "support/ScopedFileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/ScopedReadOnlyFolder.h"
 
 #include <cerrno>
@@ -647,9 +647,7 @@ protected:
     {
         if (GetParam().fullDisk)
         {
-            auto limit = std::make_shared<ScopedFileSizeLimit> (64);
-            EXPECT_TRUE (limit->isActive());
-            return limit;
+            return std::make_shared<FullDisk> (64);
         }
 
         auto readOnly = std::make_shared<ScopedReadOnlyFolder> (folder);

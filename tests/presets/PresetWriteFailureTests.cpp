@@ -4,7 +4,7 @@
 
 #include "PresetFolderSnapshot.h"
 #include "PresetStoreFixture.h"
-#include "support/ScopedFileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/ScopedReadOnlyFolder.h"
 
 #include <cerrno>
@@ -157,8 +157,7 @@ TEST_P (PresetWriteFailure, KeepsEveryFileAsItWasAndSaysWhy)
     if (c.failure == Failure::fullDisk)
     {
         // Smaller than any file the change writes; reading is not limited.
-        const ScopedFileSizeLimit fullDisk (64);
-        ASSERT_TRUE (fullDisk.isActive());
+        const FullDisk fullDisk (64);
         changed = c.change (*store, error);
     }
     else

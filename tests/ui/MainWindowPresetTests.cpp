@@ -4,7 +4,7 @@
 #include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
-#include "support/ScopedFileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/ScopedReadOnlyFolder.h"
 
 #include <cerrno>
@@ -253,9 +253,7 @@ protected:
     {
         if (GetParam().failure == WriteFailure::fullDisk)
         {
-            auto limit = std::make_shared<ScopedFileSizeLimit> (64);
-            EXPECT_TRUE (limit->isActive());
-            return limit;
+            return std::make_shared<FullDisk> (64);
         }
 
         if (GetParam().failure == WriteFailure::readOnlyFolder)
