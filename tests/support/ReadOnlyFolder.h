@@ -8,8 +8,8 @@
 
 /** Makes a folder read-only while it lives, so that nothing can be made, removed or renamed in
     it. Root ignores permissions, so a test run as root also acts as an ordinary user meanwhile
-    (its effective user id, for every thread); the folders of the test above it are opened to
-    that user for reading, which is all it needs there. Made and ended on the test's thread. */
+    (its effective user id, for every thread; its group stays root's, so group and others alike
+    get to read and search the folders of the test above it, which is all that user needs). Made and ended on the test's thread. */
 class ReadOnlyFolder
 {
 public:
@@ -18,11 +18,17 @@ public:
     {
         if (::geteuid() == 0)
         {
-            const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+            // Tests keep their files in the system's temporary folders (a test's home is in /tmp,
+            // JUCE's temporary files in /var/tmp), and nothing above them is changed.
+            const auto isTemporary = [] (const juce::File& f)
+            {
+                return f.isAChildOf (juce::File ("/tmp"))
+                       || f.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory));
+            };
 
-            for (auto f = folder; f.isAChildOf (temporaryFolder); f = f.getParentDirectory())
+            for (auto f = folder; isTemporary (f); f = f.getParentDirectory())
                 if (struct stat s; ::stat (f.getFullPathName().toRawUTF8(), &s) == 0)
-                    ::chmod (f.getFullPathName().toRawUTF8(), (s.st_mode & 07777) | 0005);
+                    ::chmod (f.getFullPathName().toRawUTF8(), (s.st_mode & 07777) | 0055);
         }
 
         ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
