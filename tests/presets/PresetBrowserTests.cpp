@@ -2,7 +2,7 @@
 #include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "support/FullDisk.h"
-#include "support/ScopedReadOnlyFolder.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -650,8 +650,8 @@ protected:
             return std::make_shared<FullDisk> (64);
         }
 
-        auto readOnly = std::make_shared<ScopedReadOnlyFolder> (folder);
-        EXPECT_TRUE (readOnly->isActive());
+        auto readOnly = std::make_shared<ReadOnlyFolder> (folder);
+        EXPECT_TRUE (readOnly->holds());
         return readOnly;
     }
 };

@@ -5,7 +5,7 @@
 #include "PresetFolderSnapshot.h"
 #include "PresetStoreFixture.h"
 #include "support/FullDisk.h"
-#include "support/ScopedReadOnlyFolder.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -162,8 +162,8 @@ TEST_P (PresetWriteFailure, KeepsEveryFileAsItWasAndSaysWhy)
     }
     else
     {
-        const ScopedReadOnlyFolder readOnly (folder);
-        ASSERT_TRUE (readOnly.isActive());
+        const ReadOnlyFolder readOnly (folder);
+        ASSERT_TRUE (readOnly.holds());
         changed = c.change (*store, error);
     }
 

@@ -5,7 +5,7 @@
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
 #include "support/FullDisk.h"
-#include "support/ScopedReadOnlyFolder.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -258,8 +258,8 @@ protected:
 
         if (GetParam().failure == WriteFailure::readOnlyFolder)
         {
-            auto readOnly = std::make_shared<ScopedReadOnlyFolder> (folder);
-            EXPECT_TRUE (readOnly->isActive());
+            auto readOnly = std::make_shared<ReadOnlyFolder> (folder);
+            EXPECT_TRUE (readOnly->holds());
             return readOnly;
         }
 
