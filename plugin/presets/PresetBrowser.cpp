@@ -129,6 +129,8 @@ PresetBrowser::PresetBrowser (PresetManager& store)
     addAndMakeVisible (loadButton);
     addAndMakeVisible (deleteButton);
 
+    // Another window or program may have changed the favourites since this store read them.
+    presetManager.loadFavorites();
     refresh();
 }
 
@@ -271,9 +273,13 @@ void PresetBrowser::loadSelectedPreset()
 
 void PresetBrowser::removeFavorite (const FavoriteDisplayEntry& entry)
 {
-    presetManager.setFavorite (entry.category, entry.name, false);
+    juce::String reason;
+    const auto saved = presetManager.setFavorite (entry.category, entry.name, false, reason);
     selectedPresetIndex = -1;
     refresh();
+
+    if (!saved)
+        warn ("Favorite Not Saved", reason);
 }
 
 void PresetBrowser::deleteSelectedPreset()
@@ -295,10 +301,14 @@ void PresetBrowser::deleteSelectedPreset()
         return;
 
     const auto developer = selectedCategory;
-    presetManager.deletePreset (selectedCategory, selectedPresetName);
+    juce::String reason;
+    const auto deleted = presetManager.deletePreset (selectedCategory, selectedPresetName, reason);
     selectedPresetName = {};
     selectedPresetIndex = -1;
     selectDeveloper (developer);
+
+    if (!deleted)
+        warn ("Delete Failed", reason);
 }
 
 void PresetBrowser::selectDeveloper (const juce::String& name)
@@ -343,10 +353,16 @@ void PresetBrowser::deleteSelectedCategories()
     if (categoriesList.getNumSelectedRows() == 0)
         return;
 
+    juce::String firstFailure;
+
     for (const auto& developer : selectedDeveloperNames())
-        presetManager.deleteCategory (developer);
+        if (juce::String reason; !presetManager.deleteCategory (developer, reason) && firstFailure.isEmpty())
+            firstFailure = reason;
 
     selectDeveloper ({});
+
+    if (firstFailure.isNotEmpty())
+        warn ("Delete Failed", firstFailure);
 }
 
 void PresetBrowser::developerRightClicked (int row)
@@ -370,10 +386,14 @@ void PresetBrowser::developerRightClicked (int row)
     confirm ("Delete Developer", "Delete developer " + kQuote + developer + kQuote + " and all its presets?", "Delete",
              [developer] (PresetBrowser& browser)
              {
-                 browser.presetManager.deleteCategory (developer);
+                 juce::String reason;
+                 const auto deleted = browser.presetManager.deleteCategory (developer, reason);
                  browser.selectedCategory = {};
                  browser.showingFavorites = false;
                  browser.refresh();
+
+                 if (!deleted)
+                     browser.warn ("Delete Failed", reason);
              });
 }
 
@@ -421,11 +441,17 @@ void PresetBrowser::toggleStarIfInZone (int row, const juce::MouseEvent& event)
     if (!presetAtRow (row, entry))
         return;
 
-    presetManager.setFavorite (entry.category, entry.name, !presetManager.isFavorite (entry.category, entry.name));
+    // The star shows what the file holds afterwards, whether or not the change could be saved.
+    juce::String reason;
+    const auto saved = presetManager.setFavorite (entry.category, entry.name,
+                                                  !presetManager.isFavorite (entry.category, entry.name), reason);
     presetsList.repaint();
 
     if (showingFavorites)
         refresh();
+
+    if (!saved)
+        warn ("Favorite Not Saved", reason);
 }
 
 void PresetBrowser::deleteButtonClicked()
@@ -484,6 +510,13 @@ void PresetBrowser::confirm (const juce::String& title, const juce::String& mess
             if (self != nullptr && result == 1)
                 action (*self);
         });
+}
+
+void PresetBrowser::warn (const juce::String& title, const juce::String& message)
+{
+    // With a callback: without one JUCE runs a blocking modal loop.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, this,
+                                            juce::ModalCallbackFunction::create ([] (int) {}));
 }
 
 void PresetBrowser::dismissCallOut()

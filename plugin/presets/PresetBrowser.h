@@ -91,6 +91,9 @@ private:
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmLabel,
                   std::function<void (PresetBrowser&)> action);
 
+    /** Tells the user that a change could not be saved, with the reason. */
+    void warn (const juce::String& title, const juce::String& message);
+
     void dismissCallOut();
 
     PresetManager& presetManager;

@@ -2,11 +2,17 @@
 
 #include "edition/Edition.h"
 #include "engine/MutationEngine.h"
+#include "text/FileUpdateLock.h"
+#include "text/FileWriter.h"
 #include "text/UnreadableFile.h"
 #include "text/XmlGuard.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -15,6 +21,10 @@ constexpr const char* kPresetTag = "KorvanePreset";
 constexpr const char* kFavoritesTag = "KorvaneFavorites";
 constexpr const char* kMigratedMarker = ".migrated_v1";
 constexpr const char* kFactoryMarker = ".factory_installed_v6";
+
+// The first line of every failed save; the reason follows on the next.
+constexpr const char* kCouldNotWrite = "Could not write preset file.";
+constexpr const char* kCouldNotSaveFavorites = "Could not save the favorites.";
 
 // A preset holds at most a lock and a grouping entry per parameter beside a few elements; its
 // size is mostly the hosted plug-in's state, as in a state blob.
@@ -77,11 +87,76 @@ bool copyReadableFile (const juce::File& source, const juce::File& target)
     if (!read.wasRead())
         return false;
 
-    // JUCE deletes the target when it is given no bytes to write.
-    if (read.bytes.isEmpty())
-        return target.deleteFile() && target.create().wasOk();
+    juce::String unused;
+    return FileWriter::writeBytes (target, read.bytes.getData(), read.bytes.getSize(), unused);
+}
 
-    return target.replaceWithData (read.bytes.getData(), read.bytes.getSize());
+/** An empty marker file, written as every other file is. */
+void writeMarker (const juce::File& marker)
+{
+    juce::String unused;
+    FileWriter::writeBytes (marker, "", 0, unused);
+}
+
+/** Makes the folder a file is to be written into; false with the reason. `created` tells
+    whether this call made it, so that a failed save can take away the empty folder it left. */
+bool makeFolderFor (const juce::File& file, bool& created, juce::String& errorText)
+{
+    const auto folder = file.getParentDirectory();
+    created = false;
+
+    if (folder.isDirectory())
+        return true;
+
+    // The edition's folder is made as the store opens; it may have gone since.
+    folder.getParentDirectory().createDirectory();
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
+    {
+        created = true;
+        return true;
+    }
+
+    const auto failure = errno;
+
+    // Another program may have made it meanwhile; anything else under that name is in the way.
+    if (failure == EEXIST && folder.isDirectory())
+        return true;
+
+    errorText = FileWriter::describeFailure (folder, failure == EEXIST ? ENOTDIR : failure);
+    return false;
+}
+
+/** Deletes the entry, and a folder with everything in it; a linked folder loses only its link.
+    Goes on past a failure, as far as it can, and keeps the reason of the first. */
+void removeTree (const juce::File& entry, juce::String& firstFailure)
+{
+    const auto path = entry.getFullPathName();
+
+    if (entry.isDirectory() && !entry.isSymbolicLink())
+    {
+        for (const auto& child :
+             entry.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            removeTree (child, firstFailure);
+
+        if (::rmdir (path.toRawUTF8()) != 0)
+        {
+            const auto failure = errno;
+
+            if (failure != ENOENT && firstFailure.isEmpty())
+                firstFailure = FileWriter::describeFailure (entry, failure);
+        }
+
+        return;
+    }
+
+    if (::unlink (path.toRawUTF8()) != 0)
+    {
+        const auto failure = errno;
+
+        if (failure != ENOENT && firstFailure.isEmpty())
+            firstFailure = FileWriter::describeFailure (entry, failure);
+    }
 }
 
 /** Copies a legacy folder with everything in it, replacing files of the same names.
@@ -177,6 +252,25 @@ bool splitFavoriteKey (const juce::String& key, juce::String& category, juce::St
     name = key.substring (tab + 1);
     return true;
 }
+
+juce::StringArray favoriteKeysIn (const juce::XmlElement& favorites)
+{
+    juce::StringArray keys;
+
+    for (const auto* entry : favorites.getChildIterator())
+    {
+        if (entry->getTagName() != "F")
+            continue;
+
+        const auto category = entry->getStringAttribute ("cat");
+        const auto name = entry->getStringAttribute ("name");
+
+        if (category.isNotEmpty() && name.isNotEmpty())
+            keys.add (category + "\t" + name);
+    }
+
+    return keys;
+}
 } // namespace
 
 PresetManager::PresetManager()
@@ -244,7 +338,13 @@ juce::File PresetManager::addressedPresetFile (const juce::String& category, con
     if (name.isEmpty())
         return {};
 
-    return childNamed (addressedDeveloperFolder (category), name + ".xml");
+    const auto file = childNamed (addressedDeveloperFolder (category), name + ".xml");
+
+    // A write under way, or one that a killed program left behind, is never a preset.
+    if (FileWriter::isTemporary (file) || FileUpdateLock::isLockFile (file))
+        return {};
+
+    return file;
 }
 
 bool PresetManager::savePreset (const Preset& preset)
@@ -255,7 +355,7 @@ bool PresetManager::savePreset (const Preset& preset)
 
 bool PresetManager::savePreset (const Preset& preset, juce::String& errorText)
 {
-    errorText = "Could not write preset file.";
+    errorText = kCouldNotWrite;
 
     if (preset.name.isEmpty() || preset.category.isEmpty())
         return false;
@@ -271,7 +371,6 @@ bool PresetManager::savePreset (const Preset& preset, juce::String& errorText)
     }
 
     const auto file = presetFile (preset.category, preset.name);
-    file.getParentDirectory().createDirectory();
 
     juce::XmlElement root (kPresetTag);
     root.setAttribute ("version", 1);
@@ -317,31 +416,37 @@ bool PresetManager::savePreset (const Preset& preset, juce::String& errorText)
         }
     }
 
-    // As JUCE's own file writing, through a temporary file that replaces the preset only when
-    // it is whole, and only when a load will read it: an existing preset is never replaced by
-    // one that cannot be read.
-    juce::TemporaryFile temporary (file);
+    // The whole text first: a preset that a load would refuse as too large is never written,
+    // and an existing one is kept.
+    juce::MemoryOutputStream text ((size_t) preset.synthStateBase64.getNumBytesAsUTF8() + 4096);
+    root.writeTo (text, {});
 
+    if (text.getDataSize() > maxPresetBytes)
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk())
-            return false;
-
-        root.writeTo (out, {});
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-
-        if ((size_t) out.getPosition() > maxPresetBytes)
-        {
-            errorText = tooLarge;
-            return false;
-        }
+        errorText = tooLarge;
+        return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::String reason;
+    bool madeFolder = false;
+
+    if (!makeFolderFor (file, madeFolder, reason))
+    {
+        errorText << "\n" << reason;
+        return false;
+    }
+
+    if (!FileWriter::writeBytes (file, text.getData(), text.getDataSize(), reason))
+    {
+        // A new developer that got no preset is no developer.
+        if (madeFolder)
+            ::rmdir (file.getParentDirectory().getFullPathName().toRawUTF8());
+
+        errorText << "\n" << reason;
+        return false;
+    }
+
+    return true;
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& out)
@@ -428,6 +533,9 @@ juce::StringArray PresetManager::getPresetsInCategory (const juce::String& categ
         // case-blind match but loaded from "Pad.xml".
         const auto name = file.getFileNameWithoutExtension();
 
+        if (FileWriter::isTemporary (file) || FileUpdateLock::isLockFile (file))
+            continue;
+
         if (name.isNotEmpty() && addressedPresetFile (category, name).getFullPathName() == file.getFullPathName())
             names.add (name);
     }
@@ -438,70 +546,108 @@ juce::StringArray PresetManager::getPresetsInCategory (const juce::String& categ
 
 bool PresetManager::deletePreset (const juce::String& category, const juce::String& name)
 {
+    juce::String unused;
+    return deletePreset (category, name, unused);
+}
+
+bool PresetManager::deletePreset (const juce::String& category, const juce::String& name, juce::String& errorText)
+{
     const auto file = addressedPresetFile (category, name);
 
     // A folder that happens to end in ".xml" is never a preset.
     if (file == juce::File() || file.isDirectory())
+    {
+        errorText = "Could not delete the preset: it is not a preset file.\n" +
+                    (file == juce::File() ? name : file.getFullPathName());
         return false;
+    }
 
-    return file.deleteFile();
+    if (::remove (file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    const auto failure = errno;
+
+    // Gone already: what the user asked for.
+    if (failure == ENOENT)
+        return true;
+
+    errorText = "Could not delete the preset.\n" + FileWriter::describeFailure (file, failure);
+    return false;
 }
 
 bool PresetManager::deleteCategory (const juce::String& category)
 {
+    juce::String unused;
+    return deleteCategory (category, unused);
+}
+
+bool PresetManager::deleteCategory (const juce::String& category, juce::String& errorText)
+{
     const auto folder = addressedDeveloperFolder (category);
 
     if (!folder.isDirectory())
+    {
+        errorText = "Could not delete the developer: it is not a folder.\n" +
+                    (folder == juce::File() ? category : folder.getFullPathName());
         return false;
+    }
 
-    return folder.deleteRecursively (false);
+    juce::String firstFailure;
+    removeTree (folder, firstFailure);
+
+    if (firstFailure.isEmpty())
+        return true;
+
+    errorText = "Could not delete the developer and all its presets.\n" + firstFailure;
+    return false;
 }
 
 void PresetManager::loadFavorites()
 {
     favoriteKeys.clear();
 
-    const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits);
-
-    if (xml == nullptr)
-        return;
-
-    for (const auto* entry : xml->getChildIterator())
-    {
-        if (entry->getTagName() != "F")
-            continue;
-
-        const auto category = entry->getStringAttribute ("cat");
-        const auto name = entry->getStringAttribute ("name");
-
-        if (category.isNotEmpty() && name.isNotEmpty())
-            favoriteKeys.add (category + "\t" + name);
-    }
+    if (const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits))
+        favoriteKeys = favoriteKeysIn (*xml);
 }
 
-void PresetManager::saveFavorites() const
+bool PresetManager::readFavoritesForChange (juce::StringArray& keys, juce::String& errorText) const
 {
-    // A favourites file that cannot be read (damaged, not ours, or no file at all) would
-    // otherwise be replaced by the few keys set since; keep it aside so that nothing is lost. An
-    // empty file holds nothing to keep.
+    keys.clear();
     auto status = FileBytes::Status::missing;
 
-    if (parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits, &status) == nullptr &&
-        (status == FileBytes::Status::unreadable || (status == FileBytes::Status::read && favoritesFile.getSize() > 0)))
+    if (const auto xml = parseWholeDocument (favoritesFile, kFavoritesTag, kFavoritesLimits, &status))
     {
-        if (UnreadableFile::keepAside (favoritesFile) == juce::File())
-            return;
+        keys = favoriteKeysIn (*xml);
+        return true;
     }
 
+    // A favourites file that cannot be read (damaged, not ours, or no file at all) would
+    // otherwise be replaced by the one change made now; keep it aside so that nothing is lost.
+    // An empty file holds nothing to keep.
+    if (status == FileBytes::Status::unreadable || (status == FileBytes::Status::read && favoritesFile.getSize() > 0))
+    {
+        if (UnreadableFile::keepAside (favoritesFile) == juce::File())
+        {
+            errorText = "The favorites file cannot be read, and it could not be moved aside to keep it.\n" +
+                        favoritesFile.getFullPathName();
+            return false;
+        }
+    }
+
+    return true;
+}
+
+bool PresetManager::writeFavorites (const juce::StringArray& keys, juce::String& errorText) const
+{
     juce::XmlElement root (kFavoritesTag);
     root.setAttribute ("version", 1);
 
     // From the last one, prepending: appending walks the whole list each time.
-    for (int i = favoriteKeys.size(); --i >= 0;)
+    for (int i = keys.size(); --i >= 0;)
     {
         juce::String category, name;
 
-        if (!splitFavoriteKey (favoriteKeys[i], category, name))
+        if (!splitFavoriteKey (keys[i], category, name))
             continue;
 
         auto* entry = new juce::XmlElement ("F");
@@ -510,7 +656,25 @@ void PresetManager::saveFavorites() const
         root.prependChildElement (entry);
     }
 
-    root.writeTo (favoritesFile, {});
+    return FileWriter::writeXml (favoritesFile, root, errorText);
+}
+
+bool PresetManager::saveFavorites (juce::String& errorText) const
+{
+    const FileUpdateLock lock (favoritesFile);
+    juce::String reason;
+    juce::StringArray unused;
+
+    if (!lock.isHeld())
+        reason = lock.error;
+    else if (readFavoritesForChange (unused, reason))
+        writeFavorites (favoriteKeys, reason);
+
+    if (reason.isEmpty())
+        return true;
+
+    errorText = juce::String (kCouldNotSaveFavorites) + "\n" + reason;
+    return false;
 }
 
 bool PresetManager::isFavorite (const juce::String& category, const juce::String& name) const
@@ -520,14 +684,53 @@ bool PresetManager::isFavorite (const juce::String& category, const juce::String
 
 void PresetManager::setFavorite (const juce::String& category, const juce::String& name, bool on)
 {
+    juce::String unused;
+    setFavorite (category, name, on, unused);
+}
+
+bool PresetManager::setFavorite (const juce::String& category, const juce::String& name, bool on,
+                                 juce::String& errorText)
+{
     const auto key = category + "\t" + name;
 
-    if (on)
-        favoriteKeys.addIfNotAlreadyThere (key);
-    else
-        favoriteKeys.removeString (key);
+    // Read, changed and written back under the lock: whatever another window or program wrote
+    // before stays, and nobody writes in between.
+    const FileUpdateLock lock (favoritesFile);
 
-    saveFavorites();
+    if (!lock.isHeld())
+    {
+        loadFavorites();
+        errorText = juce::String (kCouldNotSaveFavorites) + "\n" + lock.error;
+        return false;
+    }
+
+    juce::StringArray keys;
+    juce::String reason;
+
+    if (!readFavoritesForChange (keys, reason))
+    {
+        favoriteKeys.clear();
+        errorText = juce::String (kCouldNotSaveFavorites) + "\n" + reason;
+        return false;
+    }
+
+    const auto before = keys;
+
+    if (on)
+        keys.addIfNotAlreadyThere (key);
+    else
+        keys.removeString (key);
+
+    if (!writeFavorites (keys, reason))
+    {
+        // The file is as it was, and so are the favourites shown.
+        favoriteKeys = before;
+        errorText = juce::String (kCouldNotSaveFavorites) + "\n" + reason;
+        return false;
+    }
+
+    favoriteKeys = keys;
+    return true;
 }
 
 juce::Array<PresetManager::FavoriteEntry> PresetManager::getAllFavorites() const
@@ -574,7 +777,7 @@ void PresetManager::migrateLegacyPresets (const juce::File& productFolder)
         }
     }
 
-    marker.create();
+    writeMarker (marker);
 }
 
 void PresetManager::installFactoryPresets()
@@ -610,7 +813,7 @@ void PresetManager::installFactoryPresets()
     for (const auto& earlier : kEarlierFactoryMarkers)
         presetsRoot.getChildFile (earlier).deleteFile();
 
-    marker.create();
+    writeMarker (marker);
 }
 
 juce::File PresetManager::getProductFolder()

@@ -84,14 +84,35 @@ public:
     juce::StringArray getCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
     bool deletePreset (const juce::String& category, const juce::String& name);
+
+    /** As above, with the reason for a failure (the system's message and the path). */
+    bool deletePreset (const juce::String& category, const juce::String& name, juce::String& errorText);
+
     bool deleteCategory (const juce::String& category);
 
+    /** As above, with the reason for the first entry that could not be deleted. */
+    bool deleteCategory (const juce::String& category, juce::String& errorText);
+
     void migrateLegacyPresets (const juce::File& productFolder);
+
+    /** Reads the favourites from their file again: another store (another window, another
+        program) may have changed them since. */
     void loadFavorites();
+
     void installFactoryPresets();
-    void saveFavorites() const;
+
+    /** Writes the favourites in memory whole, under the lock that every change of the file takes;
+        false with the reason when they could not be written. */
+    bool saveFavorites (juce::String& errorText) const;
+
     bool isFavorite (const juce::String& category, const juce::String& name) const;
     void setFavorite (const juce::String& category, const juce::String& name, bool on);
+
+    /** Applies this one change to the favourites as the file holds them now, under a lock shared
+        with every other store, so that a change made meanwhile by another window or program is
+        kept; the favourites in memory then follow the file. When the file cannot be written it
+        stays as it was, the favourites in memory follow it, and the reason is given. */
+    bool setFavorite (const juce::String& category, const juce::String& name, bool on, juce::String& errorText);
     juce::Array<FavoriteEntry> getAllFavorites() const;
 
     /** home / "Library/Audio/Presets/Quorvel/Korvane": holds the edition folders and the
@@ -112,6 +133,12 @@ public:
 private:
     juce::File addressedDeveloperFolder (const juce::String& category) const;
     juce::File addressedPresetFile (const juce::String& category, const juce::String& name) const;
+
+    /** The favourites file's keys now; false when the file is there but cannot be read, which
+        is then kept aside so that the next write cannot erase it. Called under the lock. */
+    bool readFavoritesForChange (juce::StringArray& keys, juce::String& errorText) const;
+
+    bool writeFavorites (const juce::StringArray& keys, juce::String& errorText) const;
 
     juce::File presetsRoot;
     juce::File favoritesFile;

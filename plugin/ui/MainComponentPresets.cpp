@@ -250,6 +250,8 @@ void MainComponent::closePresetBrowser()
 
 void MainComponent::loadRandomFavoritePreset()
 {
+    // Another window or program may have changed the favourites since they were read.
+    presetManager.loadFavorites();
     const auto favorites = presetManager.getAllFavorites();
 
     if (favorites.isEmpty())

@@ -1,5 +1,12 @@
 #include "presets/PresetBrowser.h"
+#include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
+#include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -612,5 +619,141 @@ TEST_F (PresetBrowserTest, PaintsStarsAndTheSelectedRow)
     const auto favoritesStar = image.getPixelAt (developerList.getRight() - 1 - 13, developerList.getY() + 1 + 11);
     EXPECT_GT (favoritesStar.getRed(), 180);
     EXPECT_LT (favoritesStar.getBlue(), 90);
+}
+
+//==============================================================================
+enum class BrowserAction
+{
+    star,
+    clearStarInFavoritesView,
+    deletePreset,
+    deleteDeveloper
+};
+
+struct BrowserFailureCase
+{
+    const char* name;
+    BrowserAction action;
+    bool fullDisk; // else a read-only folder
+    const char* title;
+    const char* firstLine;
+};
+
+class PresetBrowserFailureTest : public PresetBrowserTest, public ::testing::WithParamInterface<BrowserFailureCase>
+{
+protected:
+    /** The failure while the returned object lives: a full disk, or a folder that may not change. */
+    std::shared_ptr<void> failWritesIn (const juce::File& folder)
+    {
+        if (GetParam().fullDisk)
+        {
+            return std::make_shared<FullDisk> (64);
+        }
+
+        auto readOnly = std::make_shared<ReadOnlyFolder> (folder);
+        EXPECT_TRUE (readOnly->holds());
+        return readOnly;
+    }
+};
+
+TEST_P (PresetBrowserFailureTest, SaysWhyAndShowsWhatTheFilesHold)
+{
+    const auto& c = GetParam();
+    save ("Dev", "One");
+    save ("Dev", "Two");
+    store->setFavorite ("Dev", "Two", true);
+    open();
+
+    const auto developerFolder = presetsRoot().getChildFile ("Dev");
+    const auto folder = c.action == BrowserAction::deletePreset || c.action == BrowserAction::deleteDeveloper
+                            ? developerFolder
+                            : presetsRoot();
+    const auto before = presetFolderSnapshot (presetsRoot());
+    juce::AlertWindow* warning = nullptr;
+
+    switch (c.action)
+    {
+        case BrowserAction::star:
+        {
+            click (developers(), 1);
+            const auto failing = failWritesIn (folder);
+            clickStar (0);
+            warning = waitForAlert();
+            break;
+        }
+        case BrowserAction::clearStarInFavoritesView:
+        {
+            click (developers(), 0);
+            const auto failing = failWritesIn (folder);
+            clickStar (0);
+            warning = waitForAlert();
+            break;
+        }
+        case BrowserAction::deletePreset:
+        case BrowserAction::deleteDeveloper:
+        {
+            click (developers(), 1);
+
+            if (c.action == BrowserAction::deletePreset)
+                click (presets(), 0);
+
+            press ("Delete");
+            const auto failing = failWritesIn (folder);
+            ASSERT_TRUE (answerQuestion ("Delete"));
+            warning = waitForAlert();
+            break;
+        }
+    }
+
+    ASSERT_NE (nullptr, warning);
+    EXPECT_EQ (juce::MessageBoxIconType::WarningIcon, warning->getAlertType());
+    EXPECT_EQ (juce::String (c.title), warning->getName());
+    const auto message = messageOf (*warning);
+    EXPECT_EQ (juce::String (c.firstLine), message.upToFirstOccurrenceOf ("\n", false, false)) << message;
+    EXPECT_TRUE (message.contains (std::strerror (c.fullDisk ? EFBIG : EACCES))) << message;
+    EXPECT_TRUE (message.contains (folder.getFullPathName())) << message;
+    EXPECT_TRUE (answer (*warning, "OK"));
+
+    EXPECT_EQ (before, presetFolderSnapshot (presetsRoot()));
+    EXPECT_FALSE (store->isFavorite ("Dev", "One"));
+    EXPECT_TRUE (store->isFavorite ("Dev", "Two"));
+    EXPECT_EQ (juce::StringArray ({"Favorites", "Dev"}), rows (developers()));
+
+    if (c.action == BrowserAction::clearStarInFavoritesView)
+        EXPECT_EQ (juce::StringArray ("Two  [Dev]"), rows (presets()));
+    else
+        EXPECT_EQ (juce::StringArray ({"One", "Two"}), rows (presets()));
+
+    EXPECT_TRUE (boxIsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Failures, PresetBrowserFailureTest,
+    ::testing::Values (BrowserFailureCase{"StarOnAFullDisk", BrowserAction::star, true, "Favorite Not Saved",
+                                          "Could not save the favorites."},
+                       BrowserFailureCase{"StarInAReadOnlyFolder", BrowserAction::star, false, "Favorite Not Saved",
+                                          "Could not save the favorites."},
+                       BrowserFailureCase{"ClearedStarOnAFullDisk", BrowserAction::clearStarInFavoritesView, true,
+                                          "Favorite Not Saved", "Could not save the favorites."},
+                       BrowserFailureCase{"ClearedStarInAReadOnlyFolder", BrowserAction::clearStarInFavoritesView,
+                                          false, "Favorite Not Saved", "Could not save the favorites."},
+                       BrowserFailureCase{"DeletePresetInAReadOnlyFolder", BrowserAction::deletePreset, false,
+                                          "Delete Failed", "Could not delete the preset."},
+                       BrowserFailureCase{"DeleteDeveloperInAReadOnlyFolder", BrowserAction::deleteDeveloper, false,
+                                          "Delete Failed", "Could not delete the developer and all its presets."}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (PresetBrowserTest, OpeningShowsTheStarsAnotherStoreMadeMeanwhile)
+{
+    save ("Dev", "One");
+    save ("Dev", "Two");
+    store->setFavorite ("Dev", "One", true);
+
+    // Another window on the same folder stars a preset after this store read the favourites.
+    makeStore()->setFavorite ("Dev", "Two", true);
+    open();
+    click (developers(), 0);
+
+    EXPECT_EQ (juce::StringArray ({"One  [Dev]", "Two  [Dev]"}), rows (presets()));
 }
 } // namespace

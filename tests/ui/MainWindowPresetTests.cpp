@@ -1,10 +1,18 @@
 #include "HostedWindowTestSupport.h"
 #include "library/PluginBinaryFile.h"
 #include "presets/PresetBrowser.h"
+#include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
+#include "support/FullDisk.h"
+#include "support/ReadOnlyFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace
 {
@@ -222,31 +230,131 @@ TEST_F (MainWindowPresetTest, SavingOverAnExistingNameReplacesItWithoutAsking)
     EXPECT_TRUE (access().overwriteButton().isEnabled());
 }
 
-TEST_F (MainWindowPresetTest, SaveThatCannotWriteWarnsAndKeepsTheCurrentPreset)
+enum class WriteFailure
 {
-    openWithInstrument();
-    auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
-    ASSERT_NE (nullptr, dialog);
-    const auto developer = developerField (*dialog);
-    const auto status = access().statusLabel().getText();
+    fileInTheWay,
+    fullDisk,
+    readOnlyFolder,
+    nameTooLong
+};
 
-    // A file where the developer's folder should go.
-    const auto folder = access().presetManager().presetFile (developer, "Blocked").getParentDirectory();
-    ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+struct SaveFailureCase
+{
+    const char* name;
+    WriteFailure failure;
+    bool overwrite; // else save as new
+};
 
-    nameField (*dialog)->setText ("Blocked", false);
-    Panels::button (*dialog, "Save")->triggerClick();
+class SaveFailureTest : public MainWindowPresetTest, public ::testing::WithParamInterface<SaveFailureCase>
+{
+protected:
+    /** The failure while the returned object lives: a full disk, or a folder that may not change. */
+    static std::shared_ptr<void> failWritesIn (const juce::File& folder)
+    {
+        if (GetParam().failure == WriteFailure::fullDisk)
+        {
+            return std::make_shared<FullDisk> (64);
+        }
 
-    auto* alert = Panels::waitForAlert();
-    ASSERT_NE (nullptr, alert);
-    EXPECT_EQ (juce::String ("Save Failed"), alert->getName());
-    EXPECT_EQ (juce::String ("Could not write preset file."), Panels::messageOf (*alert));
-    EXPECT_TRUE (Panels::answer (*alert, "OK"));
+        if (GetParam().failure == WriteFailure::readOnlyFolder)
+        {
+            auto readOnly = std::make_shared<ReadOnlyFolder> (folder);
+            EXPECT_TRUE (readOnly->holds());
+            return readOnly;
+        }
+
+        return {};
+    }
+
+    static juce::String expectedReason()
+    {
+        switch (GetParam().failure)
+        {
+            case WriteFailure::fileInTheWay:
+                return std::strerror (ENOTDIR);
+            case WriteFailure::fullDisk:
+                return std::strerror (EFBIG);
+            case WriteFailure::readOnlyFolder:
+                return std::strerror (EACCES);
+            case WriteFailure::nameTooLong:
+                return "too long";
+        }
+
+        return {};
+    }
+};
+
+TEST_P (SaveFailureTest, WarnsWithTheReasonAndKeepsEveryFileAndTheCurrentPreset)
+{
+    const auto& c = GetParam();
+    juce::AlertWindow* warning = nullptr;
+    std::map<std::string, std::string> before;
+    juce::String status, currentPreset;
+
+    if (c.overwrite)
+    {
+        auto* question = askToOverwrite();
+        ASSERT_NE (nullptr, question);
+        status = access().statusLabel().getText();
+        currentPreset = access().presetName();
+        before = presetFolderSnapshot (PresetStoreFixture::presetsRoot());
+
+        const auto failing =
+            failWritesIn (access().presetManager().presetFile ("Tester", "Glass").getParentDirectory());
+        ASSERT_TRUE (Panels::answer (*question, "Overwrite"));
+        warning = Panels::waitForAlert();
+    }
+    else
+    {
+        openWithInstrument();
+        auto* dialog = openPanel<SavePresetDialog> (access().saveNewButton());
+        ASSERT_NE (nullptr, dialog);
+        const auto developer = developerField (*dialog);
+        status = access().statusLabel().getText();
+
+        const auto name =
+            c.failure == WriteFailure::nameTooLong ? juce::String::repeatedString ("n", 300) : juce::String ("Blocked");
+
+        // A file where the developer's folder should go.
+        if (c.failure == WriteFailure::fileInTheWay)
+        {
+            const auto folder = access().presetManager().presetFile (developer, name).getParentDirectory();
+            ASSERT_TRUE (folder.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (folder.replaceWithText ("in the way"));
+        }
+
+        before = presetFolderSnapshot (PresetStoreFixture::presetsRoot());
+        nameField (*dialog)->setText (name, false);
+
+        const auto failing = failWritesIn (PresetStoreFixture::presetsRoot());
+        Panels::button (*dialog, "Save")->triggerClick();
+        warning = Panels::waitForAlert();
+    }
+
+    ASSERT_NE (nullptr, warning);
+    EXPECT_EQ (juce::String ("Save Failed"), warning->getName());
+    const auto message = Panels::messageOf (*warning);
+    EXPECT_EQ (juce::String ("Could not write preset file."), message.upToFirstOccurrenceOf ("\n", false, false))
+        << message;
+    EXPECT_TRUE (message.containsIgnoreCase (expectedReason())) << message;
+    EXPECT_TRUE (message.contains (PresetStoreFixture::presetsRoot().getFullPathName())) << message;
+    EXPECT_TRUE (Panels::answer (*warning, "OK"));
+
+    EXPECT_EQ (before, presetFolderSnapshot (PresetStoreFixture::presetsRoot())) << "every file as it was";
     EXPECT_EQ (status, access().statusLabel().getText());
-    EXPECT_TRUE (access().presetName().isEmpty());
-    EXPECT_FALSE (access().overwriteButton().isEnabled());
+    EXPECT_EQ (currentPreset, access().presetName());
+    EXPECT_EQ (c.overwrite, access().overwriteButton().isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Failures, SaveFailureTest,
+    ::testing::Values (SaveFailureCase{"SaveIntoAFileInTheWay", WriteFailure::fileInTheWay, false},
+                       SaveFailureCase{"SaveOnAFullDisk", WriteFailure::fullDisk, false},
+                       SaveFailureCase{"SaveInAReadOnlyFolder", WriteFailure::readOnlyFolder, false},
+                       SaveFailureCase{"SaveWithANameTooLong", WriteFailure::nameTooLong, false},
+                       SaveFailureCase{"OverwriteOnAFullDisk", WriteFailure::fullDisk, true},
+                       SaveFailureCase{"OverwriteInAReadOnlyFolder", WriteFailure::readOnlyFolder, true}),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 TEST_F (MainWindowPresetTest, MovedBundleIsFoundByItsFileName)
