@@ -2,6 +2,7 @@
 // other plug-in as it was: the C library's random sequence continues where it was.
 
 #include "DeliverableBundles.h"
+#include "support/RandomSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -37,28 +36,14 @@ TEST_P (DeliverableLibrary, OpeningItLeavesTheRandomSequenceAsItWas)
     ASSERT_EQ (nullptr, dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_NOLOAD));
 
     constexpr unsigned kSeed = 1;
-    constexpr int kDraws = 8;
-
-    std::srand (kSeed);
-    std::vector<int> expected;
-
-    for (int i = 0; i < kDraws; ++i)
-        expected.push_back (std::rand());
-
-    std::srand (kSeed);
-    std::vector<int> drawn;
-
-    for (int i = 0; i < kDraws / 2; ++i)
-        drawn.push_back (std::rand());
 
     // Kept open to the end of the test's process, as a host keeps a plug-in's library.
-    auto* handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = nullptr;
+    const auto drawn =
+        RandomSequence::drawnAround (kSeed, [&] { handle = dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL); });
     ASSERT_NE (nullptr, handle) << dlerror();
 
-    for (int i = kDraws / 2; i < kDraws; ++i)
-        drawn.push_back (std::rand());
-
-    EXPECT_EQ (expected, drawn);
+    EXPECT_EQ (RandomSequence::drawnInOneGo (kSeed), drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, DeliverableLibrary, ::testing::ValuesIn (kDeliverableBundles),

@@ -3,6 +3,7 @@
 // sequence, which the host and its other plug-ins draw from.
 
 #include "engine/PluginHost.h"
+#include "support/RandomSequence.h"
 #include "support/TestPaths.h"
 #include "support/TestPlugins.h"
 
@@ -11,10 +12,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -114,32 +113,19 @@ TEST_P (HostedProcessState, LoadLeavesTheRandomSequenceAsItWas)
     ASSERT_FALSE (isLoaded (library));
 
     constexpr unsigned kSeed = 20261217;
-    constexpr int kDraws = 8;
 
-    std::srand (kSeed);
-    std::vector<int> expected;
+    const auto drawn = RandomSequence::drawnAround (kSeed,
+                                                    [&]
+                                                    {
+                                                        // Finding the plug-in's types in this process opens its
+                                                        // library, as loading it does.
+                                                        PluginHost host;
+                                                        host.prepare (48000.0, 256);
+                                                        load (host, TestPlugins::describe (GetParam().bundle));
+                                                        EXPECT_TRUE (isLoaded (library));
+                                                    });
 
-    for (int i = 0; i < kDraws; ++i)
-        expected.push_back (std::rand());
-
-    std::srand (kSeed);
-    std::vector<int> drawn;
-
-    for (int i = 0; i < kDraws / 2; ++i)
-        drawn.push_back (std::rand());
-
-    {
-        // Finding the plug-in's types in this process opens its library, as loading it does.
-        PluginHost host;
-        host.prepare (48000.0, 256);
-        load (host, TestPlugins::describe (GetParam().bundle));
-        EXPECT_TRUE (isLoaded (library));
-    }
-
-    for (int i = kDraws / 2; i < kDraws; ++i)
-        drawn.push_back (std::rand());
-
-    EXPECT_EQ (expected, drawn);
+    EXPECT_EQ (RandomSequence::drawnInOneGo (kSeed), drawn);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosted, HostedProcessState, ::testing::ValuesIn (kHostedCases),

@@ -6,6 +6,7 @@
 #include "LibraryTestSupport.h"
 #include "library/LibraryLimits.h"
 #include "library/PluginBinaryFile.h"
+#include "support/LittleRoomChild.h"
 #include "support/TestPaths.h"
 #include "support/WriteFailure.h"
 #include "text/FileWriter.h"
@@ -19,10 +20,10 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace LibraryTest;
 
@@ -116,7 +117,7 @@ const WriterCase kWriterCases[] = {
      {
          const auto binary = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
 
-         if (! binary.has_value())
+         if (!binary.has_value())
          {
              error = "no binary in " + bundle.getFullPathName();
              return false;
@@ -125,7 +126,8 @@ const WriterCase kWriterCases[] = {
          database.scannedBinaries.record (bundle.getFullPathName(), *binary);
          return database.scannedBinaries.save (error);
      }},
-    {"ScanLog", "scan_log.txt",
+    {"ScanLog",
+     "scan_log.txt",
      [] (PluginDatabase& database, const juce::File&, juce::String& error)
      {
          database.scan (nullptr);
@@ -446,35 +448,15 @@ TEST_F (LibraryFolder, ALibraryOfZerosIsRefusedAfterItsFirstBytes)
     // As large as a library may be, taking no room on the disk.
     ASSERT_EQ (0, ::truncate (file.getFullPathName().toRawUTF8(), (off_t) LibraryLimits::maxLibraryBytes));
 
-    // Loaded in a child whose address space has only a little room left: a reader that takes the
-    // file's size in memory fails there.
-    const auto child = ::fork();
-
-    if (child == 0)
-    {
-        long pages = 0;
-
-        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (statm, "%ld", &pages) != 1)
-                pages = 0;
-
-            std::fclose (statm);
-        }
-
-        struct rlimit room;
-        room.rlim_cur = room.rlim_max = (rlim_t) pages * (rlim_t)::sysconf (_SC_PAGESIZE) + ((rlim_t) 128 << 20);
-
-        if (pages == 0 || ::setrlimit (RLIMIT_AS, &room) != 0)
-            ::_exit (2);
-
-        juce::AudioPluginFormatManager formats;
-        PluginDatabase database (formats);
-        database.load();
-        ::_exit (database.knownPluginsUnreadable && database.isEmpty() ? 0 : 1);
-    }
-
-    EXPECT_TRUE (endedWell (child));
+    // Loaded with only a little room left: a reader that takes the file's size in memory fails.
+    EXPECT_TRUE (passesWithLittleRoom ((size_t) 128 << 20,
+                                       []
+                                       {
+                                           juce::AudioPluginFormatManager formats;
+                                           PluginDatabase database (formats);
+                                           database.load();
+                                           return database.knownPluginsUnreadable && database.isEmpty();
+                                       }));
 
     // Kept aside whole.
     EXPECT_EQ ((juce::int64) LibraryLimits::maxLibraryBytes, UnreadableFile::asideNameFor (file).getSize());

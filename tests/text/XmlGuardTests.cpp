@@ -3,6 +3,7 @@
 // refuses must be something none of our writers ever writes.
 
 #include "support/HostileXml.h"
+#include "support/LittleRoomChild.h"
 #include "text/XmlGuard.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -364,39 +363,17 @@ TEST_P (XmlGuardFileBeginnings, AFileThatCannotBeADocumentIsRefusedAfterItsFirst
     ASSERT_EQ (0, ::truncate (file.getFullPathName().toRawUTF8(), kSize));
     const XmlGuard::Limits limits{(size_t) 3 << 30, 1000};
 
-    // In a child whose address space has only a little room left, so that a reader that takes
-    // the file's size in memory fails there, whatever the machine has to spare.
-    const auto child = ::fork();
-
-    if (child == 0)
-    {
-        long pages = 0;
-
-        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (statm, "%ld", &pages) != 1)
-                pages = 0;
-
-            std::fclose (statm);
-        }
-
-        struct rlimit room;
-        room.rlim_cur = room.rlim_max = (rlim_t) pages * (rlim_t)::sysconf (_SC_PAGESIZE) + ((rlim_t) 256 << 20);
-
-        if (pages == 0 || ::setrlimit (RLIMIT_AS, &room) != 0)
-            ::_exit (2);
-
-        auto status = FileBytes::Status::missing;
-        const auto text = XmlGuard::readFile (file, limits, &status);
-        ::_exit (!text.has_value() && status == FileBytes::Status::unreadable ? 0 : 1);
-    }
-
-    int status = 0;
-    ::waitpid (child, &status, 0);
+    // With only a little room left: a reader that takes the file's size in memory fails.
+    const auto refused = passesWithLittleRoom ((size_t) 256 << 20,
+                                               [&]
+                                               {
+                                                   auto status = FileBytes::Status::missing;
+                                                   const auto text = XmlGuard::readFile (file, limits, &status);
+                                                   return !text.has_value() && status == FileBytes::Status::unreadable;
+                                               });
     file.deleteFile();
 
-    ASSERT_TRUE (WIFEXITED (status)) << "the reader died";
-    EXPECT_EQ (0, WEXITSTATUS (status));
+    EXPECT_TRUE (refused);
 }
 
 INSTANTIATE_TEST_SUITE_P (XmlGuard, XmlGuardFileBeginnings, ::testing::ValuesIn (kBeginningCases),
