@@ -6,6 +6,7 @@
 
 #include "LibraryTestSupport.h"
 #include "support/ExpectWritten.h"
+#include "support/PlannedChildCrash.h"
 
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
@@ -367,7 +368,10 @@ TEST_P (UnscannedBundleLoad, IsExaminedFirstAndRefused)
     description.fileOrIdentifier = bundle.getFullPathName();
 
     juce::String error;
-    EXPECT_FALSE (host.loadPlugin (description, error));
+    {
+        const PlannedChildCrash childDiesOfIt;
+        EXPECT_FALSE (host.loadPlugin (description, error));
+    }
     EXPECT_EQ (error, "The plugin failed when it was examined before loading: " + bundle.getFullPathName());
     EXPECT_EQ (host.instance, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "StateTestSupport.h"
 #include "support/ExpectWritten.h"
+#include "support/PlannedChildCrash.h"
 
 #include "engine/KorvaneProcessor.h"
 #include "library/PluginBinaryFile.h"
@@ -153,7 +154,11 @@ TEST_P (DamagedPluginFileState, PluginIsRefusedTheRestAppliesAndTheNextSaveCarri
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
-    restore (processor, blob);
+    {
+        // Only the damaged bundle is examined here: a child that opens it may die of it.
+        const PlannedChildCrash childMayDie;
+        restore (processor, blob);
+    }
 
     EXPECT_EQ (processor.pluginHost.instance, nullptr);
     EXPECT_EQ (processor.getColour(), 0x11223344);

@@ -5,6 +5,7 @@
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
 #include "support/FullDisk.h"
+#include "support/PlannedChildCrash.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <cerrno>
@@ -441,9 +442,13 @@ TEST_F (MainWindowPresetTest, PresetOfANeverScannedLibraryWithAZeroTailIsRefused
     damaged.fileOrIdentifier = bundle.getFullPathName();
     access().pluginDatabase().knownList.addType (damaged);
 
-    access().loadPreset (presetFor (damaged.fileOrIdentifier));
-
-    auto* alert = Panels::waitForAlert();
+    juce::AlertWindow* alert = nullptr;
+    {
+        // The scanner child that examines the library dies of it; the alert comes after it.
+        const PlannedChildCrash childDiesOfIt;
+        access().loadPreset (presetFor (damaged.fileOrIdentifier));
+        alert = Panels::waitForAlert();
+    }
     ASSERT_NE (nullptr, alert);
     EXPECT_EQ (juce::String ("Plugin Load Failed"), alert->getName());
     EXPECT_EQ ("The plugin failed when it was examined before loading: " + bundle.getFullPathName(),
