@@ -90,6 +90,9 @@ side_jobs=$((jobs > 1 ? jobs - 1 : 1))
 
 cd "$build"
 status=0
+# Each test program lists its tests into a file the first time CTest reads the tests; done here
+# once, so that the two runs below never write the same file at once.
+DISPLAY="$main_display" ctest -N >/dev/null || status=$?
 serial_log="$build/serial-tests.log"
 DISPLAY="$serial_display" ctest --output-on-failure -L serial -E "$unquarantined" >"$serial_log" 2>&1 &
 serial_run=$!
