@@ -536,22 +536,28 @@ struct CrashListedBundle
 {
     const char* name;
     const char* fixture;
+    bool hangs;
 };
 
 const CrashListedBundle kCrashListedBundles[] = {
-    {"CrashesOnLoad", "KorvaneTestCrashOnLoad"},
-    {"HangsOnLoad", "KorvaneTestHangOnLoad"},
+    {"CrashesOnLoad", "KorvaneTestCrashOnLoad", false},
+    {"HangsOnLoad", "KorvaneTestHangOnLoad", true},
 };
 
 class CrashListedBundleNamedOtherwise : public PluginLoadCheckTest,
                                         public ::testing::WithParamInterface<std::tuple<CrashListedBundle, Spelling>>
 {
 protected:
-    // A short stand-in for the scanner's limit: the hanging module is killed at it.
+    // A short stand-in for the scanner's limit: the hanging module is killed at it. The crashing
+    // one keeps the whole limit, so that a child slow to die (one writing a crash report) is not
+    // killed in the middle of it.
     void SetUp() override
     {
         PluginLoadCheckTest::SetUp();
         previousLimit = PluginLoadCheck::replaceExaminationTimeLimit (3000);
+
+        if (!std::get<0> (GetParam()).hangs)
+            PluginLoadCheck::replaceExaminationTimeLimit (previousLimit);
     }
 
     void TearDown() override
