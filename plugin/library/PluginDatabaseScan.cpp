@@ -451,6 +451,10 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         }
     }
 
+    // A close while the scanner program was asked ends the scan before it changes anything on disk.
+    if (scanThread != nullptr && scanThread->threadShouldExit())
+        run.cancelled = true;
+
     knownList.clear();
     scannedBinaries.clear();
 

@@ -52,7 +52,8 @@ std::optional<PluginBinaryFile::Fingerprint> binaryNow (const juce::String& bund
 }
 
 /** The library as its files hold it now, only to look at and to add what an examination found:
-    a file it cannot read stays where it is for the window's library to keep and tell. */
+    a crash list or key list it cannot read stays where it is, unwritten, for the window's library
+    to keep and tell; a record of scanned binaries it cannot read is kept aside, as a scan does. */
 struct LibraryNow
 {
     explicit LibraryNow (juce::AudioPluginFormatManager& formats)
