@@ -137,58 +137,28 @@ void passScannedSoundBundle (benchmark::State& state)
     timeCheck (state, scannedSoundBundle);
 }
 
-/** Times the whole of PluginHost::loadPlugin, instance creation included, for a bundle prepared
-    once; reports whether it loaded. */
-void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDatabase&)>& prepare)
-{
-    benchRoot().deleteRecursively();
-    PluginHost host;
-    host.prepare (44100.0, 512);
-    PluginDatabase library (host.formatManager);
-    const auto description = effectAt (host.formatManager, prepare (library));
-    bool loads = false;
-
-    // Each load starts from an empty host, as the loads of an unscanned bundle below do.
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        host.unloadPlugin();
-        state.ResumeTiming();
-        juce::String error;
-        loads = host.loadPlugin (description, error);
-    }
-
-    host.unloadPlugin();
-    state.counters["loads"] = loads ? 1 : 0;
-    library.crashedFile.getParentDirectory().deleteRecursively();
-    benchRoot().deleteRecursively();
-}
-
-void loadScannedBundle (benchmark::State& state)
-{
-    timeLoad (state, scannedSoundBundle);
-}
-
-/** Times PluginHost::loadPlugin of a bundle that no scan has seen, in a folder of its own for
-    each iteration: its first load, or (afterFirst) the load after that one. */
-void timeUnscannedLoad (benchmark::State& state, bool afterFirst)
+/** Times the whole of PluginHost::loadPlugin, instance creation included, each load into an
+    empty host; reports whether the last one loaded. bundleFor gives, outside the timing, the
+    bundle of each iteration (counted from 0); loadOnceFirst: that bundle is loaded and unloaded
+    once, untimed, before the timed load. */
+void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDatabase&, int)>& bundleFor,
+               bool loadOnceFirst)
 {
     benchRoot().deleteRecursively();
     PluginHost host;
     host.prepare (44100.0, 512);
     PluginDatabase library (host.formatManager);
     bool loads = false;
-    int copies = 0;
+    int iteration = 0;
 
     for (auto _ : state)
     {
         state.PauseTiming();
         host.unloadPlugin();
-        const auto bundle = copyFixture ("KorvaneTestEffect", benchRoot().getChildFile (juce::String (copies++)));
-        const auto description = effectAt (host.formatManager, bundle);
+        const auto description = effectAt (host.formatManager, bundleFor (library, iteration++));
         juce::String error;
 
-        if (afterFirst)
+        if (loadOnceFirst)
         {
             host.loadPlugin (description, error);
             host.unloadPlugin();
@@ -204,14 +174,30 @@ void timeUnscannedLoad (benchmark::State& state, bool afterFirst)
     benchRoot().deleteRecursively();
 }
 
+void loadScannedBundle (benchmark::State& state)
+{
+    juce::File bundle;
+    timeLoad (
+        state,
+        [&bundle] (PluginDatabase& library, int iteration)
+        { return iteration == 0 ? (bundle = scannedSoundBundle (library)) : bundle; },
+        false);
+}
+
+/** A bundle that no scan has seen, in a folder of its own for each iteration. */
+juce::File unscannedBundle (PluginDatabase&, int iteration)
+{
+    return copyFixture ("KorvaneTestEffect", benchRoot().getChildFile (juce::String (iteration)));
+}
+
 void loadUnscannedBundleFirstTime (benchmark::State& state)
 {
-    timeUnscannedLoad (state, false);
+    timeLoad (state, unscannedBundle, false);
 }
 
 void loadUnscannedBundleSecondTime (benchmark::State& state)
 {
-    timeUnscannedLoad (state, true);
+    timeLoad (state, unscannedBundle, true);
 }
 
 void refuseCrashListedBundle (benchmark::State& state)
