@@ -1,9 +1,9 @@
 // What the look before an in-process load costs, and what a scan of a folder linked into itself
 // and the close of a running scan cost. Targets: a damaged binary is refused within a
-// millisecond; a bundle whose binary the scan vouched for passes within a millisecond; the
-// examination of any other bundle (never scanned, crash-listed) takes what one scanner run takes,
-// and a whole load that needs one costs that much more than a load the scan vouched for; closing
-// during a scan returns within a second.
+// millisecond; a bundle whose binary a scanner child vouched for passes within a millisecond, and
+// so does a crash-listed one that has not changed (refused); the first load of a bundle never
+// examined takes what one scanner run takes, its second load is within twice the time of a load
+// the scan vouched for; closing during a scan returns within a second.
 #include "TimesReporter.h"
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
@@ -137,25 +137,34 @@ void passScannedSoundBundle (benchmark::State& state)
     timeCheck (state, scannedSoundBundle);
 }
 
-void examineNeverScannedSoundBundle (benchmark::State& state)
-{
-    timeCheck (state, [] (PluginDatabase&) { return copyFixture ("KorvaneTestEffect", benchRoot()); });
-}
-
-/** Times the whole of PluginHost::loadPlugin, instance creation included, for a bundle prepared
-    once; reports whether it loaded. */
-void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDatabase&)>& prepare)
+/** Times the whole of PluginHost::loadPlugin, instance creation included, each load into an
+    empty host; reports whether the last one loaded. bundleFor gives, outside the timing, the
+    bundle of each iteration (counted from 0); loadOnceFirst: that bundle is loaded and unloaded
+    once, untimed, before the timed load. */
+void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDatabase&, int)>& bundleFor,
+               bool loadOnceFirst)
 {
     benchRoot().deleteRecursively();
     PluginHost host;
     host.prepare (44100.0, 512);
     PluginDatabase library (host.formatManager);
-    const auto description = effectAt (host.formatManager, prepare (library));
     bool loads = false;
+    int iteration = 0;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        host.unloadPlugin();
+        const auto description = effectAt (host.formatManager, bundleFor (library, iteration++));
         juce::String error;
+
+        if (loadOnceFirst)
+        {
+            host.loadPlugin (description, error);
+            host.unloadPlugin();
+        }
+
+        state.ResumeTiming();
         loads = host.loadPlugin (description, error);
     }
 
@@ -167,36 +176,36 @@ void timeLoad (benchmark::State& state, const std::function<juce::File (PluginDa
 
 void loadScannedBundle (benchmark::State& state)
 {
-    timeLoad (state, scannedSoundBundle);
+    juce::File bundle;
+    timeLoad (
+        state,
+        [&bundle] (PluginDatabase& library, int iteration)
+        { return iteration == 0 ? (bundle = scannedSoundBundle (library)) : bundle; },
+        false);
 }
 
-void loadNeverScannedBundle (benchmark::State& state)
+/** A bundle that no scan has seen, in a folder of its own for each iteration. */
+juce::File unscannedBundle (PluginDatabase&, int iteration)
 {
-    timeLoad (state, [] (PluginDatabase&) { return copyFixture ("KorvaneTestEffect", benchRoot()); });
+    return copyFixture ("KorvaneTestEffect", benchRoot().getChildFile (juce::String (iteration)));
 }
 
-void examineCrashListedSoundBundle (benchmark::State& state)
+void loadUnscannedBundleFirstTime (benchmark::State& state)
+{
+    timeLoad (state, unscannedBundle, false);
+}
+
+void loadUnscannedBundleSecondTime (benchmark::State& state)
+{
+    timeLoad (state, unscannedBundle, true);
+}
+
+void refuseCrashListedBundle (benchmark::State& state)
 {
     timeCheck (state,
                [] (PluginDatabase& library)
                {
                    const auto bundle = copyFixture ("KorvaneTestEffect", benchRoot());
-                   library.markCrashedFile (bundle.getFullPathName());
-                   juce::String ignoredError;
-                   library.saveCrashedFiles (ignoredError);
-                   return bundle;
-               });
-}
-
-void examineCrashListedCrashingBundle (benchmark::State& state)
-{
-    timeCheck (state,
-               [] (PluginDatabase& library)
-               {
-                   const auto bundle = copyFixture ("KorvaneTestEffect", benchRoot());
-                   juce::MemoryBlock crashing;
-                   PluginBinaryFile::binaryOf (fixture ("KorvaneTestCrashOnLoad")).loadFileAsData (crashing);
-                   PluginBinaryFile::binaryOf (bundle).replaceWithData (crashing.getData(), crashing.getSize());
                    library.markCrashedFile (bundle.getFullPathName());
                    juce::String ignoredError;
                    library.saveCrashedFiles (ignoredError);
@@ -271,11 +280,10 @@ BENCHMARK (refuseLibraryCutShort)->Unit (benchmark::kMicrosecond)->UseRealTime()
 BENCHMARK (refuseFolder)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (refuseLinkToDevice)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (passScannedSoundBundle)->Unit (benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK (examineNeverScannedSoundBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (loadScannedBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
-BENCHMARK (loadNeverScannedBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
-BENCHMARK (examineCrashListedSoundBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (examineCrashListedCrashingBundle)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (loadUnscannedBundleFirstTime)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
+BENCHMARK (loadUnscannedBundleSecondTime)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
+BENCHMARK (refuseCrashListedBundle)->Unit (benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK (scanFolderWithLoops)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (closeDuringScan)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
@@ -291,11 +299,12 @@ int main (int argc, char** argv)
         {
             const auto at = [&times] (const char* name) { return times.count (name) != 0 ? times.at (name) : 0.0; };
             const auto vouched = at ("loadScannedBundle");
-            const auto examined = at ("loadNeverScannedBundle");
+            const auto first = at ("loadUnscannedBundleFirstTime");
+            const auto second = at ("loadUnscannedBundleSecondTime");
 
-            std::printf ("load the scan vouched for: %.1f ms; load that needs an examination: %.1f ms "
-                         "(the examination: %.1f ms)\n",
-                         vouched, examined, examined - vouched);
+            std::printf ("load the scan vouched for: %.2f ms; unscanned bundle, first load: %.2f ms (the "
+                         "examination: %.2f ms), second load: %.2f ms (%.2fx the vouched load; target: within 2x)\n",
+                         vouched, first, first - vouched, second, vouched > 0.0 ? second / vouched : 0.0);
         });
 
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -428,13 +428,9 @@ bool PluginHost::loadPlugin (const juce::File& file, juce::String& errorText)
 
     // Listing the types loads the plug-in's code: that happens in the scanner program.
     juce::OwnedArray<juce::PluginDescription> types;
-    PluginLoadCheck::findTypesOutOfProcess (formatManager, file.getFullPathName(), types);
 
-    if (types.isEmpty())
-    {
-        errorText = "No valid plugin found in: " + file.getFullPathName();
+    if (!PluginLoadCheck::findTypesOutOfProcess (formatManager, file.getFullPathName(), types, errorText))
         return false;
-    }
 
     return loadPlugin (*types.getFirst(), errorText);
 }

@@ -259,6 +259,11 @@ void PluginDatabase::loadDisabled()
     userTouchedOnDisk = userTouched;
 
     const juce::ScopedLock sl (crashLock);
+    readCrashedFiles();
+}
+
+void PluginDatabase::readCrashedFiles()
+{
     crashed.clear();
 
     for (auto& line : readListLines (crashedFile))
@@ -370,14 +375,25 @@ void PluginDatabase::clearCrashedFiles()
 bool PluginDatabase::saveCrashedFiles (juce::String& error)
 {
     const juce::ScopedLock sl (crashLock);
+    crashedFile.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (knownPluginsFile);
 
+    if (!lock.isHeld())
+    {
+        error = lock.error;
+        return false;
+    }
+
+    return writeCrashedFiles (error);
+}
+
+bool PluginDatabase::writeCrashedFiles (juce::String& error)
+{
     if (!mayReplace (crashedFile))
     {
         error = notOverwritten (crashedFile);
         return false;
     }
-
-    crashedFile.getParentDirectory().createDirectory();
 
     juce::MemoryOutputStream text;
 
@@ -394,6 +410,13 @@ bool PluginDatabase::saveCrashedFiles (juce::String& error)
         }
     }
 
+    return FileWriter::writeBytes (crashedFile, text.getData(), text.getDataSize(), error);
+}
+
+bool PluginDatabase::setCrashedFile (const juce::String& fileOrIdentifier, bool failed, juce::String& error)
+{
+    const juce::ScopedLock sl (crashLock);
+    crashedFile.getParentDirectory().createDirectory();
     const FileUpdateLock lock (knownPluginsFile);
 
     if (!lock.isHeld())
@@ -402,7 +425,49 @@ bool PluginDatabase::saveCrashedFiles (juce::String& error)
         return false;
     }
 
-    return FileWriter::writeBytes (crashedFile, text.getData(), text.getDataSize(), error);
+    readCrashedFiles();
+
+    if (failed)
+    {
+        markCrashedFile (fileOrIdentifier);
+    }
+    else
+    {
+        // Under whichever spelling a scan listed it.
+        const auto isAbsolute = juce::File::isAbsolutePath (fileOrIdentifier);
+        const auto canonical = isAbsolute ? CanonicalPath::of (fileOrIdentifier) : fileOrIdentifier;
+        const auto sizeBefore = crashed.size();
+
+        for (auto entry = crashed.begin(); entry != crashed.end();)
+        {
+            const bool same =
+                entry->first == fileOrIdentifier || (isAbsolute && juce::File::isAbsolutePath (entry->first) &&
+                                                     CanonicalPath::of (entry->first) == canonical);
+            entry = same ? crashed.erase (entry) : std::next (entry);
+        }
+
+        if (crashed.size() == sizeBefore)
+            return true;
+    }
+
+    return writeCrashedFiles (error);
+}
+
+bool PluginDatabase::recordScannedBinary (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary,
+                                          juce::String& error)
+{
+    scannedBinaries.file.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (knownPluginsFile);
+
+    if (!lock.isHeld())
+    {
+        error = lock.error;
+        return false;
+    }
+
+    scannedBinaries.load();
+    scannedBinaries.record (bundlePath, binary);
+    return scannedBinaries.save (error);
 }
 
 bool PluginDatabase::applyAutoDisableRules (juce::String& error)

@@ -55,6 +55,19 @@ public:
     /** False, with the reason in `error`, when the crash list was not written. */
     bool saveCrashedFiles (juce::String& error);
 
+    /** Puts a plug-in file that failed an examination on the crash list file as it is now (or,
+        failed false, takes one that passed off it), under the library's lock, so that an entry
+        another program or instance changed meanwhile stays. False, with the reason in `error`,
+        when the file was not written. */
+    bool setCrashedFile (const juce::String& fileOrIdentifier, bool failed, juce::String& error);
+
+    /** Records in the file of scanned binaries, as it is now and under the library's lock, that
+        a scanner child opened the bundle's binary and created its classes: the next load of that
+        unchanged binary needs no examination. False, with the reason in `error`, when the file
+        was not written. */
+    bool recordScannedBinary (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary,
+                              juce::String& error);
+
     /** Disables the analysers and pitch correctors that nobody chose to keep, deciding on the key
         files' current content under the library's lock; false, with the reason in `error`,
         when the key files were not written. */
@@ -72,8 +85,14 @@ public:
 
     /** Rebuilds knownList from the installed plug-ins, examining each file in the scanner
         program; returns when the scan is over. The callback, when set, is called from the
-        scan's workers after each item and once more at the end with 1.0 and "". */
-    void scan (std::function<void (double, const juce::String&)> progressCallback);
+        scan's workers after each item and once more at the end with 1.0 and "". startAfresh:
+        the crash list is cleared (clearCrashedFiles) once the scanner program is known to work,
+        so that nothing is skipped.
+
+        When the scanner program cannot examine anything (lastScanScannerProblem), the scan
+        stops before it changes anything: the library, the record of scanned binaries and the
+        crash list stay as they were, and nothing is crash-listed. */
+    void scan (std::function<void (double, const juce::String&)> progressCallback, bool startAfresh = false);
 
     /** The standard folders for a scan of the format (ScanFolders says which a scan searches):
         its own default locations, then the standard system and user folders of that format
@@ -103,6 +122,10 @@ public:
     /** Why files the last scan writes itself (crash list, record of binaries, report) were not
         written; set on the scan thread, read once the scan is over. */
     juce::StringArray lastScanWriteErrors;
+
+    /** Why the last scan stopped before it began: the scanner program's own failure, naming
+        where it was looked for (SubprocessScanner::programProblem); empty when it ran. */
+    juce::String lastScanScannerProblem;
 
     /** The binaries the last completed scan's children opened with success; rewritten at its end. */
     ScannedBinaries scannedBinaries;
@@ -135,6 +158,10 @@ public:
 
 private:
     void keepUnreadableFile (const juce::File& file);
+    /** Under crashLock: the crash list as its file holds it now. */
+    void readCrashedFiles();
+    /** Under crashLock and the library's lock: writes the crash list. */
+    bool writeCrashedFiles (juce::String& error);
     bool mayReplace (const juce::File& file) const;
     juce::StringArray readListLines (const juce::File& file);
     void readKeyList (const juce::File& file, std::set<juce::String>& keys);

@@ -5,6 +5,7 @@
 #include "edition/Edition.h"
 #include "library/ScanFolders.h"
 #include "library/SubprocessScanner.h"
+#include "text/FileUpdateLock.h"
 #include "text/FileWriter.h"
 
 #include <atomic>
@@ -339,6 +340,22 @@ bool listPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPat
     return PluginFileSearch (format, scanThread).search (folders, results);
 }
 
+/** Rewrites the record of scanned binaries under the library's lock, as every writer of the
+    library's files does. */
+bool saveScannedBinaries (PluginDatabase& database, juce::String& error)
+{
+    database.scannedBinaries.file.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (database.knownPluginsFile);
+
+    if (!lock.isHeld())
+    {
+        error = lock.error;
+        return false;
+    }
+
+    return database.scannedBinaries.save (error);
+}
+
 /** Starts a standard thread; false when the system has none to give. */
 template <typename Function>
 bool tryStartThread (std::vector<std::thread>& threads, Function&& function)
@@ -372,12 +389,11 @@ juce::FileSearchPath PluginDatabase::searchPathFor (juce::AudioPluginFormat& for
     return path;
 }
 
-void PluginDatabase::scan (std::function<void (double, const juce::String&)> progressCallback)
+void PluginDatabase::scan (std::function<void (double, const juce::String&)> progressCallback, bool startAfresh)
 {
     ScanRun run;
-    knownList.clear();
-    scannedBinaries.clear();
     lastScanWriteErrors.clear();
+    lastScanScannerProblem.clear();
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     auto* scanThread = juce::Thread::getCurrentThread();
 
@@ -386,6 +402,8 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         {"AudioUnit", scanAU},
         {"CLAP", scanCLAP},
     };
+
+    std::vector<ScanItem> found;
 
     for (auto& [formatName, enabled] : formatsToScan)
     {
@@ -410,24 +428,57 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         }
 
         for (auto& file : files)
-        {
-            ++run.stats.enumerated;
+            found.push_back ({format, file});
+    }
 
-            if (isCrashedFile (file))
-            {
-                ++run.stats.skipped;
-                run.reportLines.add ("SKIPPED(crashed-list)\t" + file);
-            }
-            else
-            {
-                run.items.push_back ({format, file});
-            }
+    SubprocessScanner scanner (scannerProgram, scannerTimeoutMs);
+
+    // Without a scanner program that works, every item would fail alike: that says nothing about
+    // the plug-ins, and must not cost the library what earlier scans found.
+    if (!found.empty() && !run.cancelled.load())
+    {
+        lastScanScannerProblem = scanner.programProblem();
+
+        if (lastScanScannerProblem.isNotEmpty())
+        {
+            lastScanStats = {};
+            lastScanStats.enumerated = (int) found.size();
+
+            if (progressCallback)
+                progressCallback (1.0, {});
+
+            return;
+        }
+    }
+
+    // A close while the scanner program was asked ends the scan before it changes anything on disk.
+    if (scanThread != nullptr && scanThread->threadShouldExit())
+        run.cancelled = true;
+
+    knownList.clear();
+    scannedBinaries.clear();
+
+    if (startAfresh && !run.cancelled.load())
+        clearCrashedFiles();
+
+    for (auto& item : found)
+    {
+        ++run.stats.enumerated;
+
+        if (isCrashedFile (item.file))
+        {
+            ++run.stats.skipped;
+            run.reportLines.add ("SKIPPED(crashed-list)\t" + item.file);
+        }
+        else
+        {
+            run.items.push_back (item);
         }
     }
 
     if (run.items.empty() || run.cancelled.load())
     {
-        if (juce::String error; !run.cancelled.load() && !scannedBinaries.save (error))
+        if (juce::String error; !run.cancelled.load() && !saveScannedBinaries (*this, error))
             lastScanWriteErrors.add (error);
 
         writeReport (*this, run, !run.cancelled.load());
@@ -438,7 +489,6 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         return;
     }
 
-    SubprocessScanner scanner (scannerProgram, scannerTimeoutMs);
     scanner.onCrashed = [this] (const juce::String& file) { markCrashedFile (file); };
     scanner.onResult = [&run] (const juce::String& file, const char* resultCode,
                                const juce::OwnedArray<juce::PluginDescription>& found)
@@ -503,7 +553,7 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         lastScanWriteErrors.add (error);
 
     // A cancelled scan vouches for only some binaries: the record of the last whole one stays.
-    if (juce::String error; !run.cancelled.load() && !scannedBinaries.save (error))
+    if (juce::String error; !run.cancelled.load() && !saveScannedBinaries (*this, error))
         lastScanWriteErrors.add (error);
 
     writeReport (*this, run, !run.cancelled.load());

@@ -36,20 +36,6 @@ int examinationTimeLimit()
     return timeLimitSetting();
 }
 
-/** Whether the scanner program could tell which plug-in types the file holds; it appends them to
-    results. Bounded by the scanner's own time limit, as for a scan. */
-bool examineOutOfProcess (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier,
-                          juce::OwnedArray<juce::PluginDescription>& results)
-{
-    SubprocessScanner scanner (scannerProgram(), examinationTimeLimit());
-    juce::String code;
-    scanner.onResult = [&code] (const juce::String&, const char* resultCode,
-                                const juce::OwnedArray<juce::PluginDescription>&) { code = resultCode; };
-
-    scanner.findPluginTypesFor (format, results, fileOrIdentifier);
-    return code == "OK";
-}
-
 juce::AudioPluginFormat* formatNamed (juce::AudioPluginFormatManager& formats, const juce::String& name)
 {
     for (auto* format : formats.getFormats())
@@ -63,6 +49,106 @@ juce::AudioPluginFormat* formatNamed (juce::AudioPluginFormatManager& formats, c
 std::optional<PluginBinaryFile::Fingerprint> binaryNow (const juce::String& bundlePath)
 {
     return PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (bundlePath)));
+}
+
+/** The library as its files hold it now, only to look at and to add what an examination found:
+    a crash list or key list it cannot read stays where it is, unwritten, for the window's library
+    to keep and tell; a record of scanned binaries it cannot read is kept aside, as a scan does. */
+struct LibraryNow
+{
+    explicit LibraryNow (juce::AudioPluginFormatManager& formats)
+        : library (formats)
+    {
+        library.keepsUnreadableFilesAside = false;
+        library.loadDisabled();
+        library.scannedBinaries.load();
+    }
+
+    /** On the crash list, and its binary not changed since the list was last written: the
+        crash list knows a bundle by its folder's modification time, which a binary replaced in
+        place leaves as it was. */
+    bool failedAsItIs (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary) const
+    {
+        if (!library.isCrashedFile (bundlePath))
+            return false;
+
+        // Change times, to the nanosecond, which no one can set back.
+        const auto list = PluginBinaryFile::fingerprintOf (library.crashedFile);
+        return list.has_value() && binary.changedNs <= list->changedNs;
+    }
+
+    PluginDatabase library;
+};
+
+enum class Verdict
+{
+    passed,        // the child found types in the binary, which stayed the same file
+    failed,        // the child crashed, hung or found no types: the bundle is crash-listed
+    changed,       // the binary was replaced while the child examined it
+    scannerFailed, // the scanner program cannot examine anything: the plug-in is not to blame
+};
+
+/** Examines a bundle's binary (before: its fingerprint when the examination starts) in the
+    scanner program, and remembers the verdict as a scan does, so that it is paid once per
+    unchanged binary: one that passed is recorded as scanned, one that failed is crash-listed.
+    found: the types the child listed. scannerProblem: set for scannerFailed. */
+Verdict examine (LibraryNow& now, juce::AudioPluginFormat& format, const juce::String& bundlePath,
+                 const PluginBinaryFile::Fingerprint& before, juce::OwnedArray<juce::PluginDescription>& found,
+                 juce::String& scannerProblem)
+{
+    SubprocessScanner scanner (scannerProgram(), examinationTimeLimit());
+    juce::String code;
+    scanner.onResult = [&code] (const juce::String&, const char* resultCode,
+                                const juce::OwnedArray<juce::PluginDescription>&) { code = resultCode; };
+
+    scanner.findPluginTypesFor (format, found, bundlePath);
+
+    if (code == "OK" && !found.isEmpty())
+    {
+        // The child vouches only for the file it opened: one replaced meanwhile is not that file.
+        if (binaryNow (bundlePath) != before)
+            return Verdict::changed;
+
+        // Not remembered, the next load examines it again: slower, never unsafe.
+        juce::String ignoredError;
+        now.library.recordScannedBinary (bundlePath, before, ignoredError);
+
+        if (now.library.isCrashedFile (bundlePath))
+            now.library.setCrashedFile (bundlePath, false, ignoredError);
+
+        return Verdict::passed;
+    }
+
+    // A scanner that fails even for an item that loads no plug-in failed here too, whatever the
+    // plug-in is like.
+    scannerProblem = scanner.programProblem();
+
+    if (scannerProblem.isNotEmpty())
+        return Verdict::scannerFailed;
+
+    if (code == "START_FAILED" || code == "NO_HELPER")
+    {
+        // It answers now: what failed a moment ago was the start, not the plug-in.
+        scannerProblem = "Korvane's scanner program could not be started";
+        return Verdict::scannerFailed;
+    }
+
+    if (binaryNow (bundlePath) != before)
+        return Verdict::changed;
+
+    juce::String ignoredError;
+    now.library.setCrashedFile (bundlePath, true, ignoredError);
+    return Verdict::failed;
+}
+
+juce::String crashListedText (const juce::String& fileOrIdentifier)
+{
+    return "The plugin failed when it was examined and has not changed since: " + fileOrIdentifier;
+}
+
+juce::String scannerFailedText (const juce::String& problem, const juce::String& fileOrIdentifier)
+{
+    return problem + ", so the plugin was not examined and is not loaded: " + fileOrIdentifier;
 }
 } // namespace
 
@@ -94,39 +180,42 @@ bool PluginLoadCheck::mayLoad (juce::AudioPluginFormatManager& formats, const ju
     if (!before.has_value())
         return true;
 
-    PluginDatabase library (formats);
-    library.keepsUnreadableFilesAside = false;
-    library.loadDisabled();
-    library.scannedBinaries.load();
+    LibraryNow now (formats);
 
-    const bool crashed = library.isCrashedFile (bundlePath);
-    const auto comparison = library.scannedBinaries.compare (bundlePath);
+    if (now.failedAsItIs (bundlePath, *before))
+    {
+        errorText = crashListedText (description.fileOrIdentifier);
+        return false;
+    }
 
-    if (!crashed && comparison == ScannedBinaries::Comparison::unchanged)
+    const auto comparison = now.library.scannedBinaries.compare (bundlePath);
+
+    if (comparison == ScannedBinaries::Comparison::unchanged)
     {
         approval.binary = before;
         return true;
     }
 
-    juce::OwnedArray<juce::PluginDescription> found;
     auto* format = formatNamed (formats, description.pluginFormatName);
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::String problem;
 
-    if (format != nullptr && examineOutOfProcess (*format, bundlePath, found) && !found.isEmpty())
+    switch (format != nullptr ? examine (now, *format, bundlePath, *before, found, problem) : Verdict::failed)
     {
-        // The child vouches only for the file it opened: one replaced meanwhile is not that file.
-        if (binaryNow (bundlePath) == before)
-        {
+        case Verdict::passed:
             approval.binary = before;
             return true;
-        }
-
-        errorText = "The plugin changed while it was examined: " + description.fileOrIdentifier;
-        return false;
+        case Verdict::changed:
+            errorText = "The plugin changed while it was examined: " + description.fileOrIdentifier;
+            return false;
+        case Verdict::scannerFailed:
+            errorText = scannerFailedText (problem, description.fileOrIdentifier);
+            return false;
+        case Verdict::failed:
+            break;
     }
 
-    if (crashed)
-        errorText = "The plugin failed when it was scanned, and again when it was examined now: ";
-    else if (comparison == ScannedBinaries::Comparison::changed)
+    if (comparison == ScannedBinaries::Comparison::changed)
         errorText = "The plugin has changed since it was scanned and failed when it was examined: ";
     else
         errorText = "The plugin failed when it was examined before loading: ";
@@ -149,12 +238,55 @@ bool PluginLoadCheck::isStillApproved (const Approval& approval, juce::String& e
     return false;
 }
 
-void PluginLoadCheck::findTypesOutOfProcess (juce::AudioPluginFormatManager& formats,
+bool PluginLoadCheck::findTypesOutOfProcess (juce::AudioPluginFormatManager& formats,
                                              const juce::String& fileOrIdentifier,
-                                             juce::OwnedArray<juce::PluginDescription>& results)
+                                             juce::OwnedArray<juce::PluginDescription>& results,
+                                             juce::String& errorText)
 {
+    const bool isBundle = juce::File::isAbsolutePath (fileOrIdentifier);
+    const auto path = isBundle ? CanonicalPath::of (fileOrIdentifier) : fileOrIdentifier;
+    const auto binary = isBundle ? binaryNow (path) : std::nullopt;
+    std::optional<LibraryNow> now;
+
+    if (binary.has_value())
+    {
+        now.emplace (formats);
+
+        if (now->failedAsItIs (path, *binary))
+        {
+            errorText = crashListedText (fileOrIdentifier);
+            return false;
+        }
+    }
+
     for (auto* format : formats.getFormats())
-        examineOutOfProcess (*format, fileOrIdentifier, results);
+    {
+        // The listing is an examination like any other, remembered as one, so that loading
+        // what it found needs no second one.
+        if (format->getName() == "VST3" && binary.has_value())
+        {
+            juce::String problem;
+
+            if (examine (*now, *format, path, *binary, results, problem) == Verdict::scannerFailed)
+            {
+                errorText = scannerFailedText (problem, fileOrIdentifier);
+                return false;
+            }
+
+            continue;
+        }
+
+        SubprocessScanner scanner (scannerProgram(), examinationTimeLimit());
+        scanner.findPluginTypesFor (*format, results, path);
+    }
+
+    if (results.isEmpty())
+    {
+        errorText = "No valid plugin found in: " + fileOrIdentifier;
+        return false;
+    }
+
+    return true;
 }
 
 juce::File PluginLoadCheck::replaceScannerProgram (juce::File program)

@@ -12,15 +12,20 @@
     A plug-in's binary is opened here only after a scanner child has opened that very file
     (the same device, inode, size, modification and change time) and created its plug-in
     classes without failing. The binary is looked at first (PluginBinaryFile): a file the
-    loader would block on or die of is refused at once. Then the scan record is asked: a bundle
-    whose binary a scan's child opened, unchanged since and not on the crash list, is loaded.
-    Every other one (never scanned, changed since, crash-listed, or recorded by an earlier
-    version whose scan may have read its types from a module information file alone) is
-    examined in the scanner program first, and is loaded only when the child finds its types
-    there and the binary stayed the same file throughout. Bundles are matched in canonical form
-    (CanonicalPath), and the load opens that spelling, the one that was examined. An
-    examination takes as long as the scanner needs, at most its time limit; everything else is
-    a few file reads.
+    loader would block on or die of is refused at once. Then the library is asked: a bundle on
+    the crash list that has not changed since is refused at once, and one whose binary a
+    scanner child opened, unchanged since, is loaded. Every other one (never examined, changed
+    since, or recorded by an earlier version whose scan may have read its types from a module
+    information file alone) is examined in the scanner program first, and is loaded only when
+    the child finds its types there and the binary stayed the same file throughout.
+
+    An examination is paid once per unchanged binary: one that passed is recorded in the scan
+    record, one that failed (crash, hang past the time limit, no types) is put on the crash
+    list, as a scan's child would be. A scanner program that cannot examine anything (missing,
+    not runnable, silent) is named in the refusal and blames no plug-in. Bundles are matched in
+    canonical form (CanonicalPath), and the load opens that spelling, the one that was
+    examined. An examination takes as long as the scanner needs, at most its time limit;
+    everything else is a few file reads.
 */
 class PluginLoadCheck
 {
@@ -47,9 +52,11 @@ public:
     static bool isStillApproved (const Approval& approval, juce::String& errorText);
 
     /** The plug-in types in a file as the scanner program lists them, so that listing them loads
-        nothing into this process. */
-    static void findTypesOutOfProcess (juce::AudioPluginFormatManager& formats, const juce::String& fileOrIdentifier,
-                                       juce::OwnedArray<juce::PluginDescription>& results);
+        nothing into this process; false, with the reason in errorText, when it lists none. The
+        listing is remembered as an examination: loading a type it found right after needs no
+        other, and a crash-listed bundle that has not changed is refused without one. */
+    static bool findTypesOutOfProcess (juce::AudioPluginFormatManager& formats, const juce::String& fileOrIdentifier,
+                                       juce::OwnedArray<juce::PluginDescription>& results, juce::String& errorText);
 
     /** The scanner program these examinations run; when empty (as in the product), the one
         beside this plug-in. Returns the one it replaces. For test programs, before any load. */

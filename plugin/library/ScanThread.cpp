@@ -26,7 +26,8 @@ void ScanThread::run()
             scanState->progress.store (fraction);
             const juce::SpinLock::ScopedLockType sl (scanState->lock);
             scanState->currentFile = file;
-        });
+        },
+        true);
 
     scanState->finished.store (true);
 }

@@ -9,7 +9,8 @@
 class PluginDatabase;
 
 /** Runs PluginDatabase::scan on a thread of its own ("ScanThread") and publishes its
-    progress into a PluginScanState.
+    progress into a PluginScanState. The scan starts afresh: once the scanner program is known
+    to work, the crash list is cleared, so that nothing is skipped.
 
     Asking the thread to exit cancels the scan: no new item is started and the scanner
     children still running are killed. Destroying the object waits for the scan, and so for

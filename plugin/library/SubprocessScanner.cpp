@@ -16,6 +16,21 @@ constexpr int kReapWaitMs = 1000;
 // and is not kept.
 constexpr size_t kMaxOutputBytes = LibraryLimits::maxDocumentBytes;
 
+// What an item that loads no plug-in is examined as: no scanner has a format of this name.
+const char* const kProbeFormat = "-";
+
+/** Where the scanner program of a plug-in whose executable is the given file may be, in the
+    order it is looked for: in the bundle's Contents/Resources folder, then beside the executable. */
+juce::StringArray scannerCandidates (const juce::File& executable)
+{
+    return {executable.getParentDirectory()
+                .getParentDirectory()
+                .getChildFile ("Resources")
+                .getChildFile ("KorvaneScanner")
+                .getFullPathName(),
+            executable.getSiblingFile ("KorvaneScanner").getFullPathName()};
+}
+
 // The watchdog kills the child at the limit; the read stops this much later whatever else
 // still holds the pipe.
 constexpr int kReadGraceMs = 250;
@@ -152,14 +167,9 @@ ScannerChildProcess::ReadEnd SubprocessScanner::readOutput (ScannerChildProcess&
 
 juce::File SubprocessScanner::findScannerProgram (const juce::File& executable)
 {
-    const juce::File candidates[] = {
-        executable.getParentDirectory().getParentDirectory().getChildFile ("Resources").getChildFile ("KorvaneScanner"),
-        executable.getSiblingFile ("KorvaneScanner"),
-    };
-
-    for (auto& candidate : candidates)
-        if (candidate.existsAsFile())
-            return candidate;
+    for (auto& candidate : scannerCandidates (executable))
+        if (juce::File (candidate).existsAsFile())
+            return juce::File (candidate);
 
     return {};
 }
@@ -184,6 +194,61 @@ void SubprocessScanner::reportFailure (const juce::String& fileOrIdentifier, con
     report (fileOrIdentifier, resultCode, {});
 }
 
+SubprocessScanner::Run SubprocessScanner::runChild (const juce::File& scanner, const juce::String& formatName,
+                                                    const juce::String& fileOrIdentifier,
+                                                    juce::OwnedArray<juce::PluginDescription>& results)
+{
+    const juce::StringArray arguments{scanner.getFullPathName(), "--plugin-scanner", formatName, fileOrIdentifier};
+    ScannerChildProcess child;
+    bool started = false;
+
+    // A program that cannot be run is tried again as well: the file may be replaced while the
+    // scan runs, and three failures in a row still end in the one code.
+    for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt)
+    {
+        started = child.start (arguments) == ScannerChildProcess::StartResult::started;
+
+        if (!started)
+            juce::Thread::sleep (kStartRetryPauseMs);
+    }
+
+    if (!started)
+        return Run::startFailed;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs) + kReadGraceMs;
+    ProcessWatchdog watchdog (child, timeoutMs, cancelled);
+
+    if (!watchdog.startThread (juce::Thread::Priority::low))
+    {
+        // Without a watchdog a hanging plug-in would block this worker for good.
+        child.kill();
+        child.finish (0);
+        return Run::startFailed;
+    }
+
+    juce::MemoryBlock output;
+    const auto end = readOutput (child, output, deadline);
+    watchdog.dismiss();
+
+    if (end != ScannerChildProcess::ReadEnd::endOfOutput && end != ScannerChildProcess::ReadEnd::childEnded)
+        child.kill();
+
+    child.finish (kReapWaitMs);
+
+    const bool killedForCancel = watchdog.killedForCancel || end == ScannerChildProcess::ReadEnd::cancelled;
+    const bool isDocument = end != ScannerChildProcess::ReadEnd::tooLong && readDocument (output, results);
+
+    // A child killed because the scan was cancelled says nothing about its plug-in: it is
+    // neither a crash nor bad output, unless it had already printed its whole answer.
+    if (killedForCancel && !isDocument)
+        return Run::cancelled;
+
+    if (output.isEmpty())
+        return Run::silent;
+
+    return isDocument ? Run::answered : Run::badOutput;
+}
+
 bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
                                             juce::OwnedArray<juce::PluginDescription>& results,
                                             const juce::String& fileOrIdentifier)
@@ -202,74 +267,61 @@ bool SubprocessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
         return true;
     }
 
-    const juce::StringArray arguments{scanner.getFullPathName(), "--plugin-scanner", format.getName(),
-                                      fileOrIdentifier};
-    ScannerChildProcess child;
-    bool started = false;
-
-    // A program that cannot be run is tried again as well: the file may be replaced while the
-    // scan runs, and three failures in a row still end in the one code.
-    for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt)
+    switch (runChild (scanner, format.getName(), fileOrIdentifier, results))
     {
-        started = child.start (arguments) == ScannerChildProcess::StartResult::started;
+        case Run::answered:
+            report (fileOrIdentifier, "OK", results);
+            break;
+        case Run::silent:
+            if (onCrashed)
+                onCrashed (fileOrIdentifier);
 
-        if (!started)
-            juce::Thread::sleep (kStartRetryPauseMs);
+            reportFailure (fileOrIdentifier, "EMPTY");
+            break;
+        case Run::badOutput:
+            reportFailure (fileOrIdentifier, "BAD_OUTPUT");
+            break;
+        case Run::startFailed:
+            reportFailure (fileOrIdentifier, "START_FAILED");
+            break;
+        case Run::cancelled:
+            reportFailure (fileOrIdentifier, "CANCELLED");
+            break;
     }
 
-    if (!started)
-    {
-        reportFailure (fileOrIdentifier, "START_FAILED");
-        return true;
-    }
-
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs) + kReadGraceMs;
-    ProcessWatchdog watchdog (child, timeoutMs, cancelled);
-
-    if (!watchdog.startThread (juce::Thread::Priority::low))
-    {
-        // Without a watchdog a hanging plug-in would block this worker for good.
-        child.kill();
-        child.finish (0);
-        reportFailure (fileOrIdentifier, "START_FAILED");
-        return true;
-    }
-
-    juce::MemoryBlock output;
-    const auto end = readOutput (child, output, deadline);
-    watchdog.dismiss();
-
-    if (end != ScannerChildProcess::ReadEnd::endOfOutput && end != ScannerChildProcess::ReadEnd::childEnded)
-        child.kill();
-
-    child.finish (kReapWaitMs);
-
-    const bool killedForCancel = watchdog.killedForCancel || end == ScannerChildProcess::ReadEnd::cancelled;
-    const bool isDocument = end != ScannerChildProcess::ReadEnd::tooLong && readDocument (output, results);
-
-    // A child killed because the scan was cancelled says nothing about its plug-in: it is
-    // neither a crash nor bad output, unless it had already printed its whole answer.
-    if (killedForCancel && !isDocument)
-    {
-        reportFailure (fileOrIdentifier, "CANCELLED");
-        return true;
-    }
-
-    if (output.isEmpty())
-    {
-        if (onCrashed)
-            onCrashed (fileOrIdentifier);
-
-        reportFailure (fileOrIdentifier, "EMPTY");
-        return true;
-    }
-
-    if (!isDocument)
-    {
-        reportFailure (fileOrIdentifier, "BAD_OUTPUT");
-        return true;
-    }
-
-    report (fileOrIdentifier, "OK", results);
     return true;
+}
+
+juce::String SubprocessScanner::placesLookedIn() const
+{
+    if (program != juce::File())
+        return program.getFullPathName();
+
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return scannerCandidates (executable).joinIntoString (" and ");
+}
+
+juce::String SubprocessScanner::programProblem()
+{
+    const auto scanner = locateProgram();
+
+    if (!scanner.existsAsFile())
+        return "Korvane's scanner program is missing (looked for it at " + placesLookedIn() + ")";
+
+    // A format no scanner knows: the child loads no plug-in and answers with an empty document.
+    juce::OwnedArray<juce::PluginDescription> none;
+
+    switch (runChild (scanner, kProbeFormat, kProbeFormat, none))
+    {
+        case Run::answered:
+        case Run::cancelled:
+            return {};
+        case Run::startFailed:
+            return "Korvane's scanner program could not be started (" + scanner.getFullPathName() + ")";
+        case Run::silent:
+        case Run::badOutput:
+            break;
+    }
+
+    return "Korvane's scanner program gave no answer (" + scanner.getFullPathName() + ")";
 }

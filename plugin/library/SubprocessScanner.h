@@ -41,6 +41,12 @@ public:
         non-existent file when neither exists. */
     static juce::File findScannerProgram (const juce::File& executable);
 
+    /** Why the scanner program cannot examine anything, for the user: it is missing (naming
+        where it was looked for), cannot be started, or gives no answer for an item that loads no
+        plug-in at all. Empty when it answers; then a failed item is the plug-in's fault. Runs
+        one child, bounded by the time limit. */
+    juce::String programProblem();
+
     /** Reads a scanner child's output: true when it is a "PLUGINS" document, whose children
         that describe a plug-in type are appended to results; false, appending nothing, for
         any other output (empty, not UTF-8, not XML, or another root). */
@@ -52,7 +58,20 @@ public:
         onResult;
 
 private:
+    enum class Run
+    {
+        answered,    // the child printed a "PLUGINS" document
+        silent,      // it printed nothing
+        badOutput,   // it printed something else
+        startFailed, // it could not be started
+        cancelled,   // it was killed for a cancel before it had answered
+    };
+
     juce::File locateProgram() const;
+    /** Where the scanner program is looked for, in the words of a message. */
+    juce::String placesLookedIn() const;
+    Run runChild (const juce::File& scanner, const juce::String& formatName, const juce::String& fileOrIdentifier,
+                  juce::OwnedArray<juce::PluginDescription>& results);
     ScannerChildProcess::ReadEnd readOutput (ScannerChildProcess& child, juce::MemoryBlock& output, double deadline);
     void report (const juce::String& fileOrIdentifier, const char* resultCode,
                  const juce::OwnedArray<juce::PluginDescription>& found) const;

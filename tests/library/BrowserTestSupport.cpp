@@ -86,7 +86,7 @@ void BrowserWindowTest::TearDown()
     content = nullptr;
 
     // Close any message box a failed test left open, so the next test starts clean.
-    for (auto* title : {"Scan Complete", "Allow Plugin Scan"})
+    for (auto* title : {"Scan Complete", "Scan Stopped", "Allow Plugin Scan"})
         if (auto* alert = findAlert (title))
             alert->exitModalState (0);
 

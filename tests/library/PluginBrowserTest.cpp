@@ -637,6 +637,37 @@ TEST_F (PluginBrowser, WhileScanningTheButtonShowsProgressAndOnlyTheSearchIsUsab
     pressAlertButton (*done, "OK");
 }
 
+TEST_F (PluginBrowser, ScanWithTheScannerMissingStopsNamesWhereItLookedAndKeepsTheLibrary)
+{
+    installBundles ({"KorvaneTestEffect", "KorvaneTestInstrument"});
+    openBrowser();
+    scanThroughButton();
+    const auto types = database->knownList.getNumTypes();
+    ASSERT_EQ (types, 2);
+    const auto library = readBytes (database->knownPluginsFile);
+    const auto record = readBytes (database->scannedBinaries.file);
+
+    // A bundle copied without its scanner program.
+    database->scannerProgram = workFolder.getChildFile ("Contents/Resources/KorvaneScanner");
+    content->scanButton.triggerClick();
+
+    auto* stopped = waitForAlert ("Scan Stopped");
+    ASSERT_NE (stopped, nullptr);
+    EXPECT_EQ (alertMessage (*stopped),
+               "The scan did not run: Korvane's scanner program is missing (looked for it at " +
+                   database->scannerProgram.getFullPathName() +
+                   ").\n\nYour plugin library, its record of scanned plugins and its crash "
+                   "list were left as they were. Reinstalling Korvane puts the scanner "
+                   "program back in its place.");
+    EXPECT_EQ (findAlert ("Scan Complete"), nullptr);
+    pressAlertButton (*stopped, "OK");
+
+    EXPECT_EQ (database->knownList.getNumTypes(), types);
+    EXPECT_EQ (readBytes (database->knownPluginsFile), library);
+    EXPECT_EQ (readBytes (database->scannedBinaries.file), record);
+    EXPECT_TRUE (content->scanButton.isEnabled());
+}
+
 TEST_F (PluginBrowser, ScanShowsTheLastFileAndTheTypesSoFarAndClosingCancelsIt)
 {
     consentMarker().getParentDirectory().createDirectory();

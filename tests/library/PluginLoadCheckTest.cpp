@@ -1,8 +1,9 @@
 // Before a plug-in's code is let into this process, its binary is looked at and what the scan
 // learnt is asked. A binary the loader would block on or die of is refused at once; a bundle whose
-// binary no scan's child opened as it is now (never scanned, changed since, crash-listed) is
-// examined in the scanner program first and loaded only when the scanner finds its types. This
-// test process hosts the loads: a check that let a bad one through would take it down.
+// binary no scanner child opened as it is now (never examined, changed since) is examined in the
+// scanner program first and loaded only when the scanner finds its types; a crash-listed one that
+// has not changed is refused at once. This test process hosts the loads: a check that let a bad
+// one through would take it down.
 
 #include "LibraryTestSupport.h"
 #include "support/ExpectWritten.h"
@@ -172,26 +173,6 @@ TEST_F (PluginLoadCheckTest, CompleteCopyOfALibraryIsNotRefused)
 
     juce::String error;
     EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
-}
-
-TEST_F (PluginLoadCheckTest, CrashListedBundleIsExaminedFirstAndLoadsOnlyWhenTheScannerFindsItsTypes)
-{
-    // A bundle that crashed a scan once (a loaded machine, a plug-in fixed in place) loads when it
-    // no longer crashes the scanner; one that still does never reaches this process.
-    const auto sound = copyBundle ("KorvaneTestEffect", workFolder);
-    const auto crashing = copyBundle ("KorvaneTestCrashOnLoad", workFolder);
-    crashList (sound);
-    crashList (crashing);
-
-    juce::String error;
-    EXPECT_TRUE (host.loadPlugin (effectAt (sound), error)) << error;
-    EXPECT_NE (host.instance, nullptr);
-
-    auto description = TestPlugins::describe ("KorvaneTestEffect");
-    description.fileOrIdentifier = crashing.getFullPathName();
-    EXPECT_FALSE (host.loadPlugin (description, error));
-    EXPECT_TRUE (error.endsWith (crashing.getFullPathName())) << error;
-    EXPECT_EQ (host.instance, nullptr);
 }
 
 TEST_F (PluginLoadCheckTest, BinaryChangedSinceTheScanIsExaminedFirst)
@@ -547,26 +528,6 @@ const CrashListedBundle kCrashListedBundles[] = {
 class CrashListedBundleNamedOtherwise : public PluginLoadCheckTest,
                                         public ::testing::WithParamInterface<std::tuple<CrashListedBundle, Spelling>>
 {
-protected:
-    // A short stand-in for the scanner's limit: the hanging module is killed at it. The crashing
-    // one keeps the whole limit, so that a child slow to die (one writing a crash report) is not
-    // killed in the middle of it.
-    void SetUp() override
-    {
-        PluginLoadCheckTest::SetUp();
-        previousLimit = PluginLoadCheck::replaceExaminationTimeLimit (3000);
-
-        if (!std::get<0> (GetParam()).hangs)
-            PluginLoadCheck::replaceExaminationTimeLimit (previousLimit);
-    }
-
-    void TearDown() override
-    {
-        PluginLoadCheck::replaceExaminationTimeLimit (previousLimit);
-        PluginLoadCheckTest::TearDown();
-    }
-
-    int previousLimit = 0;
 };
 
 std::string crashListedName (const ::testing::TestParamInfo<std::tuple<CrashListedBundle, Spelling>>& info)
@@ -598,7 +559,7 @@ TEST_P (CrashListedBundleNamedOtherwise, IsStillCrashListedAndRefused)
 
     juce::String error;
     EXPECT_FALSE (host.loadPlugin (effectNamed (path), error));
-    EXPECT_EQ (error, "The plugin failed when it was scanned, and again when it was examined now: " + path);
+    EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + path);
     EXPECT_EQ (host.instance, nullptr);
 }
 
@@ -627,3 +588,272 @@ TEST_P (ScannedBundleNamedOtherwise, LoadsAsTheScanVouchedForItWithoutAnotherExa
 }
 
 INSTANTIATE_TEST_SUITE_P (Spellings, ScannedBundleNamedOtherwise, ::testing::ValuesIn (kSpellings), spellingName);
+
+//==============================================================================
+// An examination is paid once per unchanged binary: one that passed is recorded as a scan's would
+// be, one that failed is crash-listed, and a scanner program that cannot examine anything is named
+// rather than blamed on the plug-in.
+
+namespace
+{
+/** Counts the scanner children that the loads of one test start, every one of them: the scanner
+    program these loads run appends a line to a file, then runs the real one. */
+class ExaminationMemory : public PluginLoadCheckTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginLoadCheckTest::SetUp();
+        counter = workFolder.getChildFile ("children.txt");
+        const auto counting = writeScript (workFolder.getChildFile ("counting-scanner.sh"),
+                                           "echo started >> \"" + counter.getFullPathName() + "\"\nexec \"" +
+                                               TestPaths::scanner().getFullPathName() + "\" \"$@\"");
+        previousScanner = PluginLoadCheck::replaceScannerProgram (counting);
+    }
+
+    void TearDown() override
+    {
+        PluginLoadCheck::replaceScannerProgram (previousScanner);
+        PluginLoadCheckTest::TearDown();
+    }
+
+    int children() const
+    {
+        juce::StringArray lines;
+        counter.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines.size();
+    }
+
+    /** The record line of a bundle as this version writes it, for its binary as it is now. */
+    static std::string recordLine (const juce::File& bundle)
+    {
+        const auto fingerprint = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
+        EXPECT_TRUE (fingerprint.has_value());
+
+        if (!fingerprint.has_value())
+            return {};
+
+        return (bundle.getFullPathName() + "\t" + juce::String (fingerprint->size) + "\t" +
+                juce::String (fingerprint->modifiedMs) + "\t" + juce::String (fingerprint->device) + ":" +
+                juce::String (fingerprint->inode) + ":" + juce::String (fingerprint->changedNs) + "\r\n")
+            .toStdString();
+    }
+
+    /** Where the bundles whose scanner child is to fail on purpose are kept. */
+    juce::File brokenOnPurpose() const { return workFolder.getChildFile ("broken-on-purpose"); }
+
+    juce::File counter;
+    juce::File previousScanner;
+};
+} // namespace
+
+TEST_F (ExaminationMemory, SecondLoadOfAnExaminedNeverScannedBundleStartsNoChild)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    PluginDatabase paths (host.formatManager);
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1);
+    EXPECT_EQ (readBytes (paths.scannedBinaries.file), recordLine (bundle));
+
+    host.unloadPlugin();
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_NE (host.instance, nullptr);
+    EXPECT_EQ (children(), 1) << "the record vouches for the binary the first load's child opened";
+}
+
+TEST_F (ExaminationMemory, EarlierFormatLineIsRewrittenInFullByAnExamination)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto fingerprint = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
+    ASSERT_TRUE (fingerprint.has_value());
+
+    // Another bundle's line, of this version, stays as it is.
+    const std::string other = "/plugins/Other.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n";
+    PluginDatabase paths (host.formatManager);
+    writeBytes (paths.scannedBinaries.file,
+                other + (bundle.getFullPathName() + "\t" + juce::String (fingerprint->size) + "\t" +
+                         juce::String (fingerprint->modifiedMs) + "\r\n")
+                            .toStdString());
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1) << "an earlier version's line vouches for nothing";
+
+    const auto rewritten = recordLine (bundle);
+    const auto record = readBytes (paths.scannedBinaries.file);
+    EXPECT_EQ (record,
+               bundle.getFullPathName() < juce::String ("/plugins/Other.vst3") ? rewritten + other : other + rewritten);
+
+    host.unloadPlugin();
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1);
+}
+
+TEST_F (ExaminationMemory, HangingBundleRestoredTwicePaysTheLimitOnce)
+{
+    const auto previousLimit = PluginLoadCheck::replaceExaminationTimeLimit (1000);
+    const auto bundle = copyBundle ("KorvaneTestHangOnLoad", brokenOnPurpose());
+    auto description = TestPlugins::describe ("KorvaneTestEffect");
+    description.fileOrIdentifier = bundle.getFullPathName();
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (description, error));
+    EXPECT_EQ (error, "The plugin failed when it was examined before loading: " + bundle.getFullPathName());
+    const auto firstLoad = children();
+    EXPECT_GE (firstLoad, 1);
+
+    PluginDatabase library (host.formatManager);
+    library.loadDisabled();
+    EXPECT_TRUE (library.isCrashedFile (bundle.getFullPathName())) << "crash-listed as a scan's child would be";
+
+    EXPECT_FALSE (host.loadPlugin (description, error));
+    EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + bundle.getFullPathName());
+    EXPECT_EQ (children(), firstLoad) << "refused without a new child";
+    EXPECT_EQ (host.instance, nullptr);
+    PluginLoadCheck::replaceExaminationTimeLimit (previousLimit);
+}
+
+TEST_F (ExaminationMemory, CrashListedBundleIsRefusedAtOnceUntilItsBinaryChanges)
+{
+    // A sound bundle that crashed a scan once (a loaded machine): refused as long as it is the same
+    // file, examined again once it is replaced, and then taken off the list.
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    crashList (bundle);
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
+    EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + bundle.getFullPathName());
+    EXPECT_EQ (children(), 0);
+
+    PluginDatabase library (host.formatManager);
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    writeBytes (binary, readBytes (binary));
+
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1);
+    library.loadDisabled();
+    EXPECT_FALSE (library.isCrashedFile (bundle.getFullPathName()));
+
+    host.unloadPlugin();
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1);
+}
+
+TEST_F (ExaminationMemory, DroppedFileStartsOneChild)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+
+    juce::String error;
+    ASSERT_TRUE (host.loadPlugin (bundle, error)) << error;
+    EXPECT_NE (host.instance, nullptr);
+    EXPECT_EQ (children(), 1);
+}
+
+TEST_F (ExaminationMemory, DroppedCrashListedFileIsRefusedWithoutAChild)
+{
+    const auto bundle = copyBundle ("KorvaneTestCrashOnLoad", brokenOnPurpose());
+
+    juce::String error;
+    EXPECT_FALSE (host.loadPlugin (bundle, error));
+    EXPECT_EQ (error, "No valid plugin found in: " + bundle.getFullPathName());
+    const auto firstDrop = children();
+
+    EXPECT_FALSE (host.loadPlugin (bundle, error));
+    EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + bundle.getFullPathName());
+    EXPECT_EQ (children(), firstDrop);
+}
+
+namespace
+{
+/** A scanner program that cannot examine anything, made in a folder. */
+struct BrokenScanner
+{
+    const char* name;
+    std::function<juce::File (const juce::File& folder)> make;
+    const char* problem; // what the refusal and the scan say of it, before the program's path
+};
+
+const BrokenScanner kBrokenScanners[] = {
+    {"Missing", [] (const juce::File& folder) { return folder.getChildFile ("Contents/Resources/KorvaneScanner"); },
+     "Korvane's scanner program is missing (looked for it at "},
+    {"NotExecutable",
+     [] (const juce::File& folder)
+     {
+         const auto copy = folder.getChildFile ("KorvaneScanner");
+         EXPECT_TRUE (folder.createDirectory());
+         EXPECT_TRUE (TestPaths::scanner().copyFileTo (copy));
+         EXPECT_TRUE (copy.setExecutePermission (false));
+         return copy;
+     },
+     "Korvane's scanner program could not be started ("},
+    {"PrintsNothing", [] (const juce::File& folder) { return failingScanner (folder); },
+     "Korvane's scanner program gave no answer ("},
+};
+
+class BrokenScannerTest : public PluginLoadCheckTest, public ::testing::WithParamInterface<BrokenScanner>
+{
+};
+
+std::string brokenScannerName (const ::testing::TestParamInfo<BrokenScanner>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+TEST_P (BrokenScannerTest, LoadIsRefusedNamingTheScannerAndBlamesNoPlugin)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto program = GetParam().make (workFolder.getChildFile ("scanner"));
+
+    juce::String error;
+    {
+        const ScopedLoadScanner scanner (program);
+        EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
+    }
+
+    EXPECT_EQ (error, GetParam().problem + program.getFullPathName() +
+                          "), so the plugin was not examined and is not loaded: " + bundle.getFullPathName());
+
+    PluginDatabase library (host.formatManager);
+    library.loadDisabled();
+    EXPECT_FALSE (library.isCrashedFile (bundle.getFullPathName()));
+    EXPECT_FALSE (library.crashedFile.exists());
+
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+}
+
+TEST_P (BrokenScannerTest, RescanKeepsTheLibraryTheRecordAndTheCrashList)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    copyBundle ("KorvaneTestEffect", folder);
+    copyBundle ("KorvaneTestInstrument", folder);
+    copyBundle ("KorvaneTestCrashOnLoad", folder.getChildFile ("broken-on-purpose"));
+
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    auto& database = *setup.database;
+    database.scan ({}, true);
+    ASSERT_EQ (database.lastScanStats.succeeded, 2);
+    ASSERT_EQ (database.lastScanStats.empty, 1);
+    expectWritten ([&] (juce::String& error) { return database.save (error); });
+
+    const auto library = readBytes (database.knownPluginsFile);
+    const auto record = readBytes (database.scannedBinaries.file);
+    const auto crashList = readBytes (database.crashedFile);
+    ASSERT_NE (record, "");
+    ASSERT_NE (crashList, "");
+    const auto types = database.knownList.getNumTypes();
+
+    database.scannerProgram = GetParam().make (workFolder.getChildFile ("scanner"));
+    database.scan ({}, true);
+
+    EXPECT_EQ (database.lastScanScannerProblem, GetParam().problem + database.scannerProgram.getFullPathName() + ")");
+    EXPECT_EQ (database.knownList.getNumTypes(), types);
+    EXPECT_EQ (readBytes (database.knownPluginsFile), library);
+    EXPECT_EQ (readBytes (database.scannedBinaries.file), record);
+    EXPECT_EQ (readBytes (database.crashedFile), crashList);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scanners, BrokenScannerTest, ::testing::ValuesIn (kBrokenScanners), brokenScannerName);

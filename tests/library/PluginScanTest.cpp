@@ -29,6 +29,10 @@ const std::string kNoTypes = "types=0 instruments=0 effects=0";
     After the hold a child lingers a little, long enough for a worker beyond the expected
     number to start its child and show up in the count. When the expected number never
     start, the first child to give up writes "gave up" and lets the others go. */
+/** The first line of a stand-in scanner: before a scan examines anything, it asks the scanner
+    program about an item that loads no plug-in, and a working one answers at once. */
+const juce::String kAnswersTheScansFirstQuestion = "[ \"$2\" = - ] && { echo '<PLUGINS/>'; exit 0; }\n";
+
 // clang-format off
 const char* const kHoldingScanner = R"sh(log="@LOG@"
 echo "start $3" >> "$log"
@@ -167,9 +171,9 @@ protected:
     juce::File writeHoldingScanner (const juce::File& log, int childrenToWaitFor)
     {
         return writeScript (workFolder.getChildFile ("scanner.sh"),
-                            juce::String (kHoldingScanner)
-                                .replace ("@LOG@", log.getFullPathName())
-                                .replace ("@COUNT@", juce::String (childrenToWaitFor)));
+                            kAnswersTheScansFirstQuestion + juce::String (kHoldingScanner)
+                                                                .replace ("@LOG@", log.getFullPathName())
+                                                                .replace ("@COUNT@", juce::String (childrenToWaitFor)));
     }
 
     juce::File workFolder;
@@ -318,17 +322,19 @@ struct UnusableScannerCase
 {
     const char* what;
     bool exists;
-    const char* code;
+    const char* problem;
 };
 
-TEST_F (PluginScan, ScannerProgramMissingOrNotRunnableFailsEveryItemAndMarksNothing)
+// Every item would fail alike: that says nothing about the plug-ins, so the scan stops before it
+// changes anything (BrokenScannerTest follows the library's files through a rescan).
+TEST_F (PluginScan, ScannerProgramMissingOrNotRunnableStopsTheScanAndMarksNothing)
 {
     const UnusableScannerCase cases[] = {
-        {"missing", false, "NO_HELPER"},
-        {"not executable", true, "START_FAILED"},
+        {"missing", false, "Korvane's scanner program is missing (looked for it at "},
+        {"not executable", true, "Korvane's scanner program could not be started ("},
     };
 
-    const auto effect = copyBundle ("KorvaneTestEffect", pluginFolder).getFullPathName();
+    copyBundle ("KorvaneTestEffect", pluginFolder);
     const auto program = workFolder.getChildFile ("KorvaneScanner");
 
     for (auto& testCase : cases)
@@ -343,14 +349,17 @@ TEST_F (PluginScan, ScannerProgramMissingOrNotRunnableFailsEveryItemAndMarksNoth
 
         auto setup = setupWith (program);
         auto& database = *setup.database;
+        database.knownList.addType (makeDescription ("Kept", "/p/Kept.vst3"));
 
-        database.scan ({});
+        database.scan ({}, true);
 
-        const auto report = readScanReport (database.scanLogFile);
-        EXPECT_EQ (report.body, std::vector<std::string>{line (testCase.code + ("\t" + effect))}) << testCase.what;
-        EXPECT_EQ (report.tail[0], "enumerated=1 succeeded=0 skipped=0 empty=0 startFailed=1") << testCase.what;
+        EXPECT_EQ (database.lastScanScannerProblem, testCase.problem + program.getFullPathName() + ")")
+            << testCase.what;
+        EXPECT_EQ (database.lastScanStats.startFailed, 0) << testCase.what;
+        EXPECT_EQ (database.knownList.getNumTypes(), 1) << testCase.what;
         EXPECT_TRUE (database.crashed.empty()) << testCase.what;
-        EXPECT_EQ (readBytes (database.crashedFile), "") << testCase.what;
+        EXPECT_FALSE (database.crashedFile.exists()) << testCase.what;
+        EXPECT_FALSE (database.scanLogFile.exists()) << testCase.what;
     }
 }
 
@@ -365,8 +374,9 @@ TEST_F (PluginScan, FastItemIsDoneWhileAnotherHangs)
     fast.createDirectory();
     const auto hangStarted = workFolder.getChildFile ("hang-started");
     const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
-                                      "case \"$3\" in\n"
-                                      "  *Hang.vst3) touch \"" +
+                                      kAnswersTheScansFirstQuestion +
+                                          "case \"$3\" in\n"
+                                          "  *Hang.vst3) touch \"" +
                                           hangStarted.getFullPathName() +
                                           "\"; exec sleep 600 ;;\n"
                                           "esac\n"
@@ -513,7 +523,8 @@ TEST_F (PluginScan, CancelledScanKillsItsChildrenStartsNoMoreAndSaysSo)
         // The default 30 s limit: only the cancel can end these children in time for the
         // results below.
         const auto scanner = writeScript (workFolder.getChildFile ("scanner.sh"),
-                                          "touch \"" + markers.getFullPathName() + "/$$\"\nexec sleep 600");
+                                          kAnswersTheScansFirstQuestion + "touch \"" + markers.getFullPathName() +
+                                              "/$$\"\nexec sleep 600");
         auto setup = setupWith (scanner);
         auto& database = *setup.database;
         auto state = std::make_shared<PluginScanState>();

@@ -66,7 +66,6 @@ void PluginBrowserContent::runScan()
     database.scanVST3 = vst3Toggle.getToggleState();
     database.scanAU = auToggle.getToggleState();
     database.scanCLAP = clapToggle.getToggleState();
-    database.clearCrashedFiles();
 
     scanState = std::make_shared<PluginScanState>();
     scanThread.reset();
@@ -139,6 +138,19 @@ void PluginBrowserContent::finishScan()
     // finished is the thread's last step, so this wait is short.
     scanThread.reset();
     scanState.reset();
+
+    // Nothing was examined, and nothing changed: there is nothing to save.
+    if (database.lastScanScannerProblem.isNotEmpty())
+    {
+        setScanningUI (false);
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "Scan Stopped",
+            "The scan did not run: " + database.lastScanScannerProblem +
+                ".\n\nYour plugin library, its record of scanned plugins and its crash list were left as they were. "
+                "Reinstalling Korvane puts the scanner program back in its place.",
+            {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
+        return;
+    }
 
     juce::String libraryError;
     const bool saved = database.save (libraryError);
