@@ -733,6 +733,37 @@ TEST_F (TextFolder, ALinkedFileKeepsItsOwnMode)
     EXPECT_EQ ((mode_t) 0600, modeOf (linked));
 }
 
+TEST_F (TextFolder, AFileKeepsItsGroupWhereTheProcessMaySetIt)
+{
+    // A group other than the one new files get: any for root, else one this user belongs to.
+    gid_t groups[64] = {};
+    const auto count = ::getgroups (64, groups);
+    std::optional<gid_t> other;
+
+    if (::geteuid() == 0)
+        other = ::getegid() == 100 ? 101 : 100;
+
+    for (int i = 0; i < count && !other; ++i)
+        if (groups[i] != ::getegid())
+            other = groups[i];
+
+    if (!other)
+        GTEST_SKIP() << "this user belongs to no group but its own";
+
+    const auto target = folder.getChildFile ("Shared.xml");
+    writeRaw (target, kOldBytes);
+    ASSERT_EQ (0, ::chown (target.getFullPathName().toRawUTF8(), (uid_t) -1, *other));
+    ASSERT_EQ (0, ::chmod (target.getFullPathName().toRawUTF8(), 0664));
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (target, "new", 3, error)) << error;
+
+    struct stat entry;
+    ASSERT_EQ (0, ::stat (target.getFullPathName().toRawUTF8(), &entry));
+    EXPECT_EQ (*other, entry.st_gid);
+    EXPECT_EQ ((mode_t) 0664, entry.st_mode & 07777);
+}
+
 //==============================================================================
 namespace
 {

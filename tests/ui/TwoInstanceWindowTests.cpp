@@ -106,8 +106,14 @@ protected:
         question that an empty library raises; the test answers it. */
     static PluginBrowserWindow* openBrowser (Instance& instance)
     {
+        // The click arrives as a message: a browser opened before is there already, hidden.
         instance.access().loadButton().triggerClick();
-        runMessageLoopUntil ([&] { return instance.access().browserWindow() != nullptr; });
+        runMessageLoopUntil (
+            [&]
+            {
+                auto* browser = instance.access().browserWindow();
+                return browser != nullptr && browser->isVisible();
+            });
         return instance.access().browserWindow();
     }
 
