@@ -174,14 +174,8 @@ void PluginDatabase::readKeyList (const juce::File& file, std::set<juce::String>
     }
 }
 
-bool PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::String>& keys, juce::String& error)
+juce::MemoryBlock PluginDatabase::keyListText (const std::set<juce::String>& keys)
 {
-    if (!mayReplace (file))
-    {
-        error = notOverwritten (file);
-        return false;
-    }
-
     // A stream: appending to a string looks for its end each time, which adds up to the square
     // of the list's length.
     juce::MemoryOutputStream text;
@@ -189,7 +183,29 @@ bool PluginDatabase::writeKeyList (const juce::File& file, const std::set<juce::
     for (auto& key : keys)
         text << key << "\r\n";
 
-    return FileWriter::writeBytes (file, text.getData(), text.getDataSize(), error);
+    return text.getMemoryBlock();
+}
+
+bool PluginDatabase::writeKeyLists (const std::set<juce::String>& disabledKeys,
+                                    const std::set<juce::String>& userTouchedKeys, juce::String& error)
+{
+    for (const auto& file : {disabledFile, userTouchedFile})
+    {
+        if (!mayReplace (file))
+        {
+            error = notOverwritten (file);
+            return false;
+        }
+    }
+
+    // Both or neither: a plug-in switched off but not recorded as switched by hand would be
+    // switched back on by the next scan's rules.
+    const auto disabledText = keyListText (disabledKeys);
+    const auto userTouchedText = keyListText (userTouchedKeys);
+
+    return FileWriter::writeTogether ({{disabledFile, disabledText.getData(), disabledText.getSize()},
+                                       {userTouchedFile, userTouchedText.getData(), userTouchedText.getSize()}},
+                                      error);
 }
 
 bool PluginDatabase::updateKeyLists (
@@ -216,15 +232,13 @@ bool PluginDatabase::updateKeyLists (
     if (!change (disabledAfter, userTouchedAfter))
         return true;
 
-    bool written = writeKeyList (disabledFile, disabledAfter, error);
+    const bool written = writeKeyLists (disabledAfter, userTouchedAfter, error);
 
     if (written)
+    {
         disabledNow = disabledAfter;
-
-    written = written && writeKeyList (userTouchedFile, userTouchedAfter, error);
-
-    if (written)
         userTouchedNow = userTouchedAfter;
+    }
 
     disabled = disabledOnDisk = disabledNow;
     userTouched = userTouchedOnDisk = userTouchedNow;
@@ -251,12 +265,17 @@ void PluginDatabase::applyUnsavedChanges (std::set<juce::String>& disabledNow,
     apply (userTouched, userTouchedOnDisk, userTouchedNow);
 }
 
-void PluginDatabase::loadDisabled()
+void PluginDatabase::reloadKeyLists()
 {
     readKeyList (disabledFile, disabled);
     readKeyList (userTouchedFile, userTouched);
     disabledOnDisk = disabled;
     userTouchedOnDisk = userTouched;
+}
+
+void PluginDatabase::loadDisabled()
+{
+    reloadKeyLists();
 
     const juce::ScopedLock sl (crashLock);
     readCrashedFiles();

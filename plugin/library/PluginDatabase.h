@@ -39,6 +39,10 @@ public:
     void setDisabled (const juce::PluginDescription& description, bool shouldBeDisabled);
     void loadDisabled();
 
+    /** Reads the two key files again, and only them, so that what another window or program
+        switched since is followed; every switch made here is saved at once, so none is lost. */
+    void reloadKeyLists();
+
     /** Applies the changes made to `disabled` and `userTouched` since the key files were last
         read or written to what the files hold now, under the library's lock, so that a change
         another program or instance made meanwhile stays; the two sets then hold what the files
@@ -165,7 +169,11 @@ private:
     bool mayReplace (const juce::File& file) const;
     juce::StringArray readListLines (const juce::File& file);
     void readKeyList (const juce::File& file, std::set<juce::String>& keys);
-    bool writeKeyList (const juce::File& file, const std::set<juce::String>& keys, juce::String& error);
+    static juce::MemoryBlock keyListText (const std::set<juce::String>& keys);
+
+    /** Writes both key files, so that both change or neither does. */
+    bool writeKeyLists (const std::set<juce::String>& disabledKeys, const std::set<juce::String>& userTouchedKeys,
+                        juce::String& error);
 
     /** Under the library's lock: reads both key files and lets `change` change what they hold;
         when it says it changed something, writes both. The sets, and what they were last read

@@ -82,7 +82,15 @@ FileUpdateLock::FileUpdateLock (const juce::File& guardedFile, int waitMilliseco
 
     if (descriptor < 0)
     {
-        error = told (FileWriter::describeFailure (lockFile, errno));
+        const auto errorNumber = errno;
+
+        // With no lock file yet, the folder is what failed (read-only, missing): told by it in
+        // the plain words of the system, not by a hidden name the user never made.
+        if (struct stat entry; ::lstat (lockFile.getFullPathName().toRawUTF8(), &entry) != 0)
+            error = FileWriter::describeFailure (lockFile.getParentDirectory(), errorNumber);
+        else
+            error = told (FileWriter::describeFailure (lockFile, errorNumber));
+
         return;
     }
 

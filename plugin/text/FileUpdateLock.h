@@ -25,7 +25,9 @@ public:
 
     bool isHeld() const;
 
-    /** Why the lock is not held, with the lock file's path; empty when it is. */
+    /** Why the lock is not held; empty when it is. A lock file that could not be made is told by
+        its folder and the system's reason, as any other failed write there; one that is there
+        but could not be locked, by its own path. */
     juce::String error;
 
     /** The file the lock is taken on. */

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -171,23 +173,32 @@ bool writeAll (int descriptor, const void* data, size_t numBytes)
     return true;
 }
 
+/** A fresh name for a temporary beside the target, as ownerOf reads it. */
+juce::File temporaryNameFor (const juce::File& target, juce::Random& random)
+{
+    const auto folder = target.getParentDirectory();
+    const auto tag = "." + juce::String (::getpid()) + "-" +
+                     juce::String::toHexString ((juce::int64) (random.nextInt64() & 0xffffffffffffLL)) +
+                     kTemporarySuffix;
+    const auto room = longestName (folder) - juce::jmin (longestName (folder), (size_t) tag.getNumBytesAsUTF8() + 1);
+    return folder.getChildFile ("." + juce::String::fromUTF8 (leadingBytes (target.getFileName(), room).c_str()) + tag);
+}
+
+juce::Random temporaryNames()
+{
+    return juce::Random (juce::Time::getHighResolutionTicks() ^
+                         (juce::int64) (juce::pointer_sized_int) juce::Thread::getCurrentThreadId());
+}
+
 /** A fresh temporary beside the target, opened for writing and locked; -1 with errno set when
     none could be made. */
 int createTemporary (const juce::File& target, juce::File& temporary)
 {
-    const auto folder = target.getParentDirectory();
-    juce::Random random (juce::Time::getHighResolutionTicks() ^
-                         (juce::int64) (juce::pointer_sized_int) juce::Thread::getCurrentThreadId());
+    auto random = temporaryNames();
 
     for (int attempt = 0; attempt < 64; ++attempt)
     {
-        const auto tag = "." + juce::String (::getpid()) + "-" +
-                         juce::String::toHexString ((juce::int64) (random.nextInt64() & 0xffffffffffffLL)) +
-                         kTemporarySuffix;
-        const auto room =
-            longestName (folder) - juce::jmin (longestName (folder), (size_t) tag.getNumBytesAsUTF8() + 1);
-        temporary = folder.getChildFile (
-            "." + juce::String::fromUTF8 (leadingBytes (target.getFileName(), room).c_str()) + tag);
+        temporary = temporaryNameFor (target, random);
 
         const auto descriptor = ::open (temporary.getFullPathName().toRawUTF8(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
@@ -207,6 +218,202 @@ int createTemporary (const juce::File& target, juce::File& temporary)
     errno = EEXIST;
     return -1;
 }
+
+/** A second name for the target's present file, beside it, under which it can be put back when a
+    write of several files together fails after the target was replaced: false, with errno set,
+    when the file system could not give one. */
+bool linkAside (const juce::File& target, juce::File& aside)
+{
+    auto random = temporaryNames();
+
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        aside = temporaryNameFor (target, random);
+
+        if (::link (target.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        if (errno != EEXIST)
+            return false;
+    }
+
+    errno = EEXIST;
+    return false;
+}
+
+/** The folder part of an absolute path, and the name after it. */
+std::string folderOf (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+    return slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
+}
+
+/** The file a write of `target` replaces: the target itself, or the file its symbolic links lead
+    to (which need not exist yet), in a folder named without links, so that the links stay links.
+    False, with errno set, when the links cannot be followed to a file in a folder that exists. */
+bool resolveTarget (const juce::File& target, juce::File& resolved)
+{
+    std::string path (target.getFullPathName().toRawUTF8());
+
+    for (int links = 0;; ++links)
+    {
+        struct stat entry;
+
+        if (::lstat (path.c_str(), &entry) != 0)
+        {
+            // A name not taken yet, the end of a dangling link among them; a missing folder is
+            // told below.
+            if (errno != ENOENT)
+                return false;
+
+            break;
+        }
+
+        if (!S_ISLNK (entry.st_mode))
+            break;
+
+        // The limit the system sets itself (and then tells as a loop).
+        if (links >= 40)
+        {
+            errno = ELOOP;
+            return false;
+        }
+
+        std::vector<char> buffer ((size_t) juce::jmax ((off_t) PATH_MAX, entry.st_size + 1));
+        const auto length = ::readlink (path.c_str(), buffer.data(), buffer.size());
+
+        if (length < 0)
+            return false;
+
+        if ((size_t) length >= buffer.size())
+        {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+
+        const std::string destination (buffer.data(), (size_t) length);
+        path = destination.empty() || destination[0] == '/' ? destination : folderOf (path) + "/" + destination;
+    }
+
+    const auto name = path.substr (path.rfind ('/') + 1);
+
+    if (name.empty() || name == "." || name == "..")
+    {
+        errno = EISDIR;
+        return false;
+    }
+
+    char* folder = ::realpath (folderOf (path).c_str(), nullptr);
+
+    if (folder == nullptr)
+        return false;
+
+    resolved = juce::File (juce::String::fromUTF8 (folder)).getChildFile (juce::String::fromUTF8 (name.c_str()));
+    std::free (folder);
+    return true;
+}
+
+/** Gives the temporary the mode bits of the file it is to replace, and its group where this
+    process may set it; a new file keeps the mode the temporary was made with. */
+bool takeOverMode (int descriptor, const juce::File& replaced)
+{
+    struct stat existing;
+
+    if (::stat (replaced.getFullPathName().toRawUTF8(), &existing) != 0 || !S_ISREG (existing.st_mode))
+        return true;
+
+    // Before the mode: changing the group clears the set-group-id bit.
+    [[maybe_unused]] const auto grouped = ::fchown (descriptor, (uid_t) -1, existing.st_gid);
+    return ::fchmod (descriptor, existing.st_mode & 07777) == 0;
+}
+
+void syncFolder (const juce::File& folder)
+{
+    // The rename itself reaches the disk with its folder; the data is already there either way.
+    if (const auto folderDescriptor =
+            ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        folderDescriptor >= 0)
+    {
+        ::fsync (folderDescriptor);
+        ::close (folderDescriptor);
+    }
+}
+
+/** One file's new bytes, written whole to a temporary beside the file they replace and not yet
+    renamed into place. */
+struct Staged
+{
+    juce::File target;   // as the caller named it, and told in failures
+    juce::File resolved; // the file that is replaced
+    juce::File temporary;
+    juce::File aside; // the replaced file's second name while a write of several is under way
+    bool existed = false;
+};
+
+/** Makes and fills the temporary for a write of `target`; false, with the reason in `error` and
+    nothing left behind, when it could not be written whole. */
+bool stage (const juce::File& target, const void* data, size_t numBytes, Staged& staged, juce::String& error)
+{
+    staged.target = target;
+
+    if (target == juce::File())
+    {
+        error = "No file to write to";
+        return false;
+    }
+
+    if (!resolveTarget (target, staged.resolved))
+    {
+        error = FileWriter::describeFailure (target, errno);
+        return false;
+    }
+
+    const auto folder = staged.resolved.getParentDirectory();
+
+    // Told before anything is made, since the temporary's own name is shortened to fit.
+    if (std::strlen (staged.resolved.getFileName().toRawUTF8()) > longestName (folder))
+    {
+        error = FileWriter::describeFailure (target, ENAMETOOLONG);
+        return false;
+    }
+
+    removeStaleTemporaries (folder);
+
+    const auto descriptor = createTemporary (staged.resolved, staged.temporary);
+
+    if (descriptor < 0)
+    {
+        error = FileWriter::describeFailure (target, errno);
+        return false;
+    }
+
+    // A file system that runs out of room may say so at any of these: the write, the sync (when
+    // the blocks are only then allocated) or the close (on network file systems).
+    if (!takeOverMode (descriptor, staged.resolved) || !writeAll (descriptor, data, numBytes) ||
+        ::fsync (descriptor) != 0)
+    {
+        const auto errorNumber = errno;
+        ::close (descriptor);
+        ::unlink (staged.temporary.getFullPathName().toRawUTF8());
+        error = FileWriter::describeFailure (target, errorNumber);
+        return false;
+    }
+
+    if (::close (descriptor) != 0)
+    {
+        error = FileWriter::describeFailure (target, errno);
+        ::unlink (staged.temporary.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    return true;
+}
+
+void removeFile (const juce::File& file)
+{
+    if (file != juce::File())
+        ::unlink (file.getFullPathName().toRawUTF8());
+}
 } // namespace
 
 juce::String FileWriter::describeFailure (const juce::File& file, int errorNumber)
@@ -216,63 +423,81 @@ juce::String FileWriter::describeFailure (const juce::File& file, int errorNumbe
 
 bool FileWriter::writeBytes (const juce::File& target, const void* data, size_t numBytes, juce::String& error)
 {
+    return writeTogether ({{target, data, numBytes}}, error);
+}
+
+bool FileWriter::writeTogether (const std::vector<Contents>& files, juce::String& error)
+{
     error.clear();
+    std::vector<Staged> staged (files.size());
 
-    if (target == juce::File())
+    const auto discard = [&]
     {
-        error = "No file to write to";
-        return false;
-    }
+        for (auto& each : staged)
+        {
+            removeFile (each.temporary);
+            removeFile (each.aside);
+        }
 
-    const auto folder = target.getParentDirectory();
-
-    // Told before anything is made, since the temporary's own name is shortened to fit.
-    if (std::strlen (target.getFileName().toRawUTF8()) > longestName (folder))
-    {
-        error = describeFailure (target, ENAMETOOLONG);
-        return false;
-    }
-
-    removeStaleTemporaries (folder);
-
-    juce::File temporary;
-    const auto descriptor = createTemporary (target, temporary);
-
-    if (descriptor < 0)
-    {
-        error = describeFailure (target, errno);
-        return false;
-    }
-
-    auto failed = [&] (int errorNumber)
-    {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-        error = describeFailure (target, errorNumber);
         return false;
     };
 
-    // A file system that runs out of room may say so at any of these: the write, the sync (when
-    // the blocks are only then allocated) or the close (on network file systems).
-    if (!writeAll (descriptor, data, numBytes) || ::fsync (descriptor) != 0)
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!stage (files[i].target, files[i].data, files[i].numBytes, staged[i], error))
+            return discard();
+
+    // Every file but the last keeps a second name until all are in place, under which it is put
+    // back should a later one not be. A file system without hard links cannot: there a failed
+    // rename (which takes no room, so hardly fails once every temporary is written) would leave
+    // the ones before it changed.
+    for (size_t i = 0; i + 1 < staged.size(); ++i)
     {
-        const auto errorNumber = errno;
-        ::close (descriptor);
-        return failed (errorNumber);
+        staged[i].existed = staged[i].resolved.existsAsFile();
+
+        if (staged[i].existed && !linkAside (staged[i].resolved, staged[i].aside))
+        {
+            staged[i].aside = juce::File();
+
+            if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+            {
+                error = describeFailure (staged[i].target, errno);
+                return discard();
+            }
+        }
     }
 
-    if (::close (descriptor) != 0)
-        return failed (errno);
-
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return failed (errno);
-
-    // The rename itself reaches the disk with its folder; the data is already there either way.
-    if (const auto folderDescriptor =
-            ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-        folderDescriptor >= 0)
+    for (size_t i = 0; i < staged.size(); ++i)
     {
-        ::fsync (folderDescriptor);
-        ::close (folderDescriptor);
+        if (::rename (staged[i].temporary.getFullPathName().toRawUTF8(),
+                      staged[i].resolved.getFullPathName().toRawUTF8()) == 0)
+        {
+            staged[i].temporary = juce::File();
+            continue;
+        }
+
+        error = describeFailure (staged[i].target, errno);
+
+        for (size_t j = 0; j < i; ++j)
+        {
+            if (staged[j].aside != juce::File())
+            {
+                if (::rename (staged[j].aside.getFullPathName().toRawUTF8(),
+                              staged[j].resolved.getFullPathName().toRawUTF8()) == 0)
+                    staged[j].aside = juce::File();
+            }
+            else if (!staged[j].existed)
+            {
+                removeFile (staged[j].resolved);
+            }
+        }
+
+        return discard();
+    }
+
+    for (auto& each : staged)
+    {
+        removeFile (each.aside);
+        syncFolder (each.resolved.getParentDirectory());
     }
 
     return true;

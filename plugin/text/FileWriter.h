@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** The one way Korvane writes a file to disk: whole or not at all, and a failure told.
 
     The bytes go to a temporary beside the target, under a hidden name that ends in no extension
@@ -12,6 +14,10 @@
     A temporary's name holds the id of the process that writes it, and the writer holds an advisory
     lock on it while it writes: a temporary left by a process killed during a write is removed by
     the next write in its folder, and a temporary some other writer is filling right now never is.
+
+    A target that is a symbolic link stays one: the file it leads to is the one replaced, with the
+    temporary beside it. The file replaced keeps its mode bits, and its group where the process
+    may set it; a new file gets the usual mode (0666 less the umask).
 
     Safe to call from any thread; it keeps no state of its own and touches nothing process-wide.
 */
@@ -24,6 +30,20 @@ public:
         the reason (the system's message and the path). A file name too long for the file system
         is told as such. */
     static bool writeBytes (const juce::File& target, const void* data, size_t numBytes, juce::String& error);
+
+    /** One file's new content, for writeTogether. */
+    struct Contents
+    {
+        juce::File target;
+        const void* data;
+        size_t numBytes;
+    };
+
+    /** Writes several files that belong together, so that all land or none does: each is written
+        whole to its temporary first, and only then are they renamed into place, in order; when a
+        rename fails, the files already replaced are put back as they were. On failure `error`
+        gets the reason for the file that failed, as writeBytes tells it. */
+    static bool writeTogether (const std::vector<Contents>& files, juce::String& error);
 
     /** The text as UTF-8, exactly as given: no byte-order mark, line ends as they are. */
     static bool writeText (const juce::File& target, const juce::String& text, juce::String& error);

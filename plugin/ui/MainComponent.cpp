@@ -40,10 +40,7 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     pluginDatabase.load();
     pluginDatabase.loadDisabled();
 
-    // Told once: the files were moved aside, so the next opening finds none of them.
-    if (const auto message = pluginDatabase.takeUnreadableFilesMessage(); message.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin Library Unreadable",
-                                                message, {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
+    tellUnreadableLibraryFiles();
 
     // A window opened on a processor that already holds a plug-in or a restored state shows
     // that state instead of replacing it: the user's intensity, locks and colour survive

@@ -125,6 +125,10 @@ private:
 
     // Plug-in loading (MainComponentLoading.cpp).
     void loadPluginClicked();
+
+    /** Reads the plug-in switches again, as the browser and the RND die act on them. */
+    void reloadPluginSwitches();
+    void tellUnreadableLibraryFiles();
     void loadPluginFromDescription (const juce::PluginDescription& description);
     void loadRandomInstrumentPlugin();
     void loadRandomFxPlugin();

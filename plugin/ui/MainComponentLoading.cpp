@@ -15,8 +15,28 @@ void showWarning (juce::Component& owner, const juce::String& title, const juce:
 }
 } // namespace
 
+void MainComponent::reloadPluginSwitches()
+{
+    // Another window or program may have switched plug-ins on or off since they were read.
+    pluginDatabase.reloadKeyLists();
+    tellUnreadableLibraryFiles();
+
+    if (browserWindow != nullptr)
+        browserWindow->content->refresh();
+}
+
+void MainComponent::tellUnreadableLibraryFiles()
+{
+    // Told once: the files were moved aside, so the next reading finds none of them.
+    if (const auto message = pluginDatabase.takeUnreadableFilesMessage(); message.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin Library Unreadable",
+                                                message, {}, this, juce::ModalCallbackFunction::create ([] (int) {}));
+}
+
 void MainComponent::loadPluginClicked()
 {
+    reloadPluginSwitches();
+
     if (browserWindow == nullptr)
     {
         browserWindow = std::make_unique<PluginBrowserWindow> (pluginDatabase,
@@ -178,6 +198,7 @@ void MainComponent::loadRandomPlugin()
 void MainComponent::loadRandomMatching (const std::function<bool (const juce::PluginDescription&)>& isWanted,
                                         const juce::String& textWhenNoneScanned, const juce::String& textWhenNoneLeft)
 {
+    reloadPluginSwitches();
     const auto types = pluginDatabase.knownList.getTypes();
     std::vector<juce::PluginDescription> candidates;
 

@@ -405,6 +405,58 @@ TEST_F (LibraryFolder, AutomaticDisablingLeavesAPluginSwitchedOnElsewhereOn)
     EXPECT_FALSE (reread.isDisabled (plugin ("Span")));
 }
 
+TEST_F (LibraryFolder, ASwitchWithRoomForOnlyOneKeyListChangesNeither)
+{
+    // Many plug-ins switched on by hand: the list of them is longer than the room left below.
+    {
+        PluginDatabase before (formatManager);
+
+        for (int i = 0; i < 200; ++i)
+            before.setDisabled (plugin ("Kept " + juce::String (i)), false);
+
+        juce::String error;
+        ASSERT_TRUE (before.saveDisabled (error)) << error;
+        ASSERT_GT (before.userTouchedFile.getSize(), 4096);
+        ASSERT_TRUE (before.disabledFile.deleteFile());
+    }
+
+    PluginDatabase database (formatManager);
+    database.loadDisabled();
+    const auto userTouchedBefore = readBytes (database.userTouchedFile);
+
+    database.setDisabled (plugin ("Dragonfly Early Reflections"), true);
+    juce::String error;
+    bool saved = true;
+
+    {
+        // One page free: the new list of disabled plug-ins fits, the longer one does not.
+        const FullDisk fullDisk (4096);
+        saved = database.saveDisabled (error);
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_TRUE (error.contains (database.userTouchedFile.getFullPathName())) << error;
+    EXPECT_TRUE (error.contains (std::strerror (EFBIG))) << error;
+
+    // Neither file changed, so the words "the change was not made" are true: it is off nowhere,
+    // and a scan's rules stay free to decide on it as before.
+    EXPECT_FALSE (database.disabledFile.exists());
+    EXPECT_EQ (userTouchedBefore, readBytes (database.userTouchedFile));
+    EXPECT_FALSE (database.isDisabled (plugin ("Dragonfly Early Reflections")));
+    EXPECT_EQ (0u, database.userTouched.count (pluginKey (plugin ("Dragonfly Early Reflections"))));
+
+    PluginDatabase restarted (formatManager);
+    restarted.loadDisabled();
+    EXPECT_FALSE (restarted.isDisabled (plugin ("Dragonfly Early Reflections")));
+
+    // With room again, the same switch lands in both.
+    database.setDisabled (plugin ("Dragonfly Early Reflections"), true);
+    ASSERT_TRUE (database.saveDisabled (error)) << error;
+    restarted.reloadKeyLists();
+    EXPECT_TRUE (restarted.isDisabled (plugin ("Dragonfly Early Reflections")));
+    EXPECT_EQ (1u, restarted.userTouched.count (pluginKey (plugin ("Dragonfly Early Reflections"))));
+}
+
 TEST_F (LibraryFolder, AStaleTemporaryIsNotLoadedAndTheNextWriteRemovesIt)
 {
     PluginDatabase database (formatManager);

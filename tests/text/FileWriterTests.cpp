@@ -1,6 +1,7 @@
 // The one writer of files: a file lands whole or not at all, a failure is told with its reason,
 // a temporary left by a killed write is never mistaken for a file and goes with the next write,
-// and the lock beside a file keeps two writers of it apart.
+// and the lock beside a file keeps two writers of it apart. A rewrite keeps what the user set up:
+// a link stays a link, a file keeps its mode, and files written together land together.
 
 #include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -513,7 +516,330 @@ TEST_F (TextFolder, ALockInAReadOnlyFolderIsHeldWhenItsFileIsThereAndOtherwiseTo
 
     EXPECT_TRUE (FileUpdateLock (made).isHeld());
 
+    // Told by the folder that failed, not by the hidden name of a file never made.
     const FileUpdateLock never (folder.getChildFile ("never.txt"));
     EXPECT_FALSE (never.isHeld());
-    EXPECT_TRUE (never.error.contains (systemMessage (EACCES))) << never.error;
+    EXPECT_EQ (folder.getFullPathName() + ": " + systemMessage (EACCES), never.error);
 }
+
+//==============================================================================
+namespace
+{
+bool isLink (const juce::File& file)
+{
+    struct stat entry;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &entry) == 0 && S_ISLNK (entry.st_mode);
+}
+
+std::string linkText (const juce::File& link)
+{
+    char buffer[PATH_MAX] = {};
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
+    return length < 0 ? std::string() : std::string (buffer, (size_t) length);
+}
+
+void makeLink (const juce::File& link, const std::string& destination)
+{
+    ASSERT_EQ (0, ::symlink (destination.c_str(), link.getFullPathName().toRawUTF8())) << link.getFullPathName();
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat entry;
+    return ::stat (file.getFullPathName().toRawUTF8(), &entry) == 0 ? (entry.st_mode & 07777) : 0;
+}
+
+/** A preset linked into a synced folder: "Presets/Pad.xml" names, through its links, a file in
+    "Synced" (the one the write must change), or nothing a write can make. */
+struct LinkCase
+{
+    const char* name;
+    std::function<void (const juce::File& presets, const juce::File& synced)> link;
+    const char* written; // the file in "Synced" the write lands in; nullptr when it must fail
+    int expectedError = 0;
+};
+
+void PrintTo (const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string pathIn (const juce::File& folder, const char* name)
+{
+    return folder.getChildFile (name).getFullPathName().toStdString();
+}
+
+const LinkCase kLinkCases[] = {
+    {"ToAFile",
+     [] (const juce::File& presets, const juce::File& synced)
+     {
+         writeRaw (synced.getChildFile ("Pad.xml"), kOldBytes);
+         makeLink (presets.getChildFile ("Pad.xml"), pathIn (synced, "Pad.xml"));
+     },
+     "Pad.xml"},
+    {"RelativeToAFile",
+     [] (const juce::File& presets, const juce::File& synced)
+     {
+         writeRaw (synced.getChildFile ("Pad.xml"), kOldBytes);
+         makeLink (presets.getChildFile ("Pad.xml"), "../Synced/Pad.xml");
+     },
+     "Pad.xml"},
+    {"ThroughAnotherLink",
+     [] (const juce::File& presets, const juce::File& synced)
+     {
+         writeRaw (synced.getChildFile ("Pad.xml"), kOldBytes);
+         makeLink (presets.getChildFile ("Step.xml"), pathIn (synced, "Pad.xml"));
+         makeLink (presets.getChildFile ("Pad.xml"), "Step.xml");
+     },
+     "Pad.xml"},
+    {"ToAMissingFileInAFolderThatExists",
+     [] (const juce::File& presets, const juce::File& synced)
+     { makeLink (presets.getChildFile ("Pad.xml"), pathIn (synced, "Moved.xml")); },
+     "Moved.xml"},
+    {"InALoop",
+     [] (const juce::File& presets, const juce::File&)
+     {
+         makeLink (presets.getChildFile ("Pad.xml"), "Loop.xml");
+         makeLink (presets.getChildFile ("Loop.xml"), "Pad.xml");
+     },
+     nullptr, ELOOP},
+    {"IntoAMissingFolder",
+     [] (const juce::File& presets, const juce::File& synced)
+     { makeLink (presets.getChildFile ("Pad.xml"), pathIn (synced, "Gone/Pad.xml")); },
+     nullptr, ENOENT},
+};
+
+class FileWriterLinks : public TextFolder, public ::testing::WithParamInterface<LinkCase>
+{
+protected:
+    void SetUp() override
+    {
+        TextFolder::SetUp();
+        ASSERT_TRUE (presets.createDirectory());
+        ASSERT_TRUE (synced.createDirectory());
+    }
+
+    const juce::File presets = folder.getChildFile ("Presets");
+    const juce::File synced = folder.getChildFile ("Synced");
+};
+} // namespace
+
+TEST_P (FileWriterLinks, ALinkStaysALinkAndTheFileItLeadsToIsWritten)
+{
+    const auto& c = GetParam();
+    c.link (presets, synced);
+
+    const auto target = presets.getChildFile ("Pad.xml");
+    const auto linkBefore = linkText (target);
+    const auto presetsBefore = namesIn (presets);
+    const auto syncedBefore = namesIn (synced);
+    juce::String error;
+
+    const bool written = FileWriter::writeBytes (target, kNewBytes.data(), kNewBytes.size(), error);
+
+    EXPECT_TRUE (isLink (target));
+    EXPECT_EQ (linkBefore, linkText (target));
+    EXPECT_EQ (presetsBefore, namesIn (presets));
+    EXPECT_TRUE (temporariesIn (presets).isEmpty());
+    EXPECT_TRUE (temporariesIn (synced).isEmpty());
+
+    if (c.written != nullptr)
+    {
+        ASSERT_TRUE (written) << error;
+        EXPECT_EQ (kNewBytes, bytesOf (synced.getChildFile (c.written)));
+        EXPECT_EQ (kNewBytes, bytesOf (target));
+    }
+    else
+    {
+        EXPECT_FALSE (written);
+        EXPECT_TRUE (error.contains (target.getFullPathName())) << error;
+        EXPECT_TRUE (error.contains (systemMessage (c.expectedError))) << error;
+        EXPECT_EQ (syncedBefore, namesIn (synced));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterLinks, ::testing::ValuesIn (kLinkCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+struct ModeCase
+{
+    const char* name;
+    std::optional<mode_t> before; // the mode of the file replaced; none for a new file
+    mode_t umask;
+    mode_t expected;
+};
+
+void PrintTo (const ModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ModeCase kModeCases[] = {
+    {"PrivateUnder022", 0600, 022, 0600},         {"GroupSharedUnder022", 0664, 022, 0664},
+    {"PrivateUnder077", 0600, 077, 0600},         {"GroupSharedUnder077", 0664, 077, 0664},
+    {"NewFileUnder022", std::nullopt, 022, 0644}, {"NewFileUnder077", std::nullopt, 077, 0600},
+};
+
+class FileWriterModes : public TextFolder, public ::testing::WithParamInterface<ModeCase>
+{
+protected:
+    // The umask belongs to the process; each test runs in a process of its own.
+    void TearDown() override
+    {
+        ::umask (previous);
+        TextFolder::TearDown();
+    }
+
+    mode_t previous = ::umask (022);
+};
+} // namespace
+
+TEST_P (FileWriterModes, AFileKeepsItsModeAndANewOneGetsTheUsualOne)
+{
+    const auto& c = GetParam();
+    const auto target = folder.getChildFile ("favorites.xml");
+
+    if (c.before)
+    {
+        writeRaw (target, kOldBytes);
+        ASSERT_EQ (0, ::chmod (target.getFullPathName().toRawUTF8(), *c.before));
+    }
+
+    ::umask (c.umask);
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (target, kNewBytes.data(), kNewBytes.size(), error)) << error;
+
+    EXPECT_EQ (kNewBytes, bytesOf (target));
+    EXPECT_EQ (c.expected, modeOf (target)) << std::oct << modeOf (target);
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterModes, ::testing::ValuesIn (kModeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (TextFolder, ALinkedFileKeepsItsOwnMode)
+{
+    const auto linked = folder.getChildFile ("Synced.xml");
+    writeRaw (linked, kOldBytes);
+    ASSERT_EQ (0, ::chmod (linked.getFullPathName().toRawUTF8(), 0600));
+    makeLink (folder.getChildFile ("favorites.xml"), "Synced.xml");
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (folder.getChildFile ("favorites.xml"), "new", 3, error)) << error;
+
+    EXPECT_EQ ("new", bytesOf (linked));
+    EXPECT_EQ ((mode_t) 0600, modeOf (linked));
+}
+
+TEST_F (TextFolder, AFileKeepsItsGroupWhereTheProcessMaySetIt)
+{
+    // A group other than the one new files get: any for root, else one this user belongs to.
+    gid_t groups[64] = {};
+    const auto count = ::getgroups (64, groups);
+    std::optional<gid_t> other;
+
+    if (::geteuid() == 0)
+        other = ::getegid() == 100 ? 101 : 100;
+
+    for (int i = 0; i < count && !other; ++i)
+        if (groups[i] != ::getegid())
+            other = groups[i];
+
+    if (!other)
+        GTEST_SKIP() << "this user belongs to no group but its own";
+
+    const auto target = folder.getChildFile ("Shared.xml");
+    writeRaw (target, kOldBytes);
+    ASSERT_EQ (0, ::chown (target.getFullPathName().toRawUTF8(), (uid_t) -1, *other));
+    ASSERT_EQ (0, ::chmod (target.getFullPathName().toRawUTF8(), 0664));
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (target, "new", 3, error)) << error;
+
+    struct stat entry;
+    ASSERT_EQ (0, ::stat (target.getFullPathName().toRawUTF8(), &entry));
+    EXPECT_EQ (*other, entry.st_gid);
+    EXPECT_EQ ((mode_t) 0664, entry.st_mode & 07777);
+}
+
+//==============================================================================
+namespace
+{
+/** Two files written together, the second of which cannot be: by its size on a full disk (its
+    temporary fails), or by a folder where it should go (its rename fails, after the first
+    file's). */
+struct TogetherCase
+{
+    const char* name;
+    bool firstThere; // the first file was there before the write
+    bool secondIsAFolder;
+    int expectedError;
+};
+
+void PrintTo (const TogetherCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const TogetherCase kTogetherCases[] = {
+    {"SecondTooBigForTheDisk", true, false, EFBIG},
+    {"SecondTooBigForTheDiskAndNoFirstYet", false, false, EFBIG},
+    {"SecondCannotBeRenamedIntoPlace", true, true, EISDIR},
+    {"SecondCannotBeRenamedIntoPlaceAndNoFirstYet", false, true, EISDIR},
+};
+
+class FileWriterTogether : public TextFolder, public ::testing::WithParamInterface<TogetherCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterTogether, NeitherLandsWhenTheSecondCannot)
+{
+    const auto& c = GetParam();
+    const auto first = folder.getChildFile ("disabled_plugins.txt");
+    const auto second = folder.getChildFile ("user_touched_plugins.txt");
+    const std::string firstBefore = "VST3|/p/Old.vst3|Old\r\n";
+
+    if (c.firstThere)
+        writeRaw (first, firstBefore);
+
+    if (c.secondIsAFolder)
+        ASSERT_TRUE (second.createDirectory());
+    else
+        writeRaw (second, kOldBytes);
+
+    const std::string firstAfter = "VST3|/p/Kars.vst3|Kars\r\n";
+    const auto namesBefore = namesIn (folder);
+    juce::String error;
+    bool written = true;
+
+    {
+        // One page free: room for the first file, none for the second.
+        const FullDisk fullDisk (4096);
+        const auto& secondAfter = c.secondIsAFolder ? firstAfter : kNewBytes;
+        written = FileWriter::writeTogether (
+            {{first, firstAfter.data(), firstAfter.size()}, {second, secondAfter.data(), secondAfter.size()}}, error);
+    }
+
+    EXPECT_FALSE (written);
+    EXPECT_TRUE (error.contains (second.getFullPathName())) << error;
+    EXPECT_TRUE (error.contains (systemMessage (c.expectedError))) << error;
+
+    EXPECT_EQ (namesBefore, namesIn (folder));
+    EXPECT_EQ (c.firstThere, first.existsAsFile());
+
+    if (c.firstThere)
+    {
+        EXPECT_EQ (firstBefore, bytesOf (first));
+    }
+
+    if (!c.secondIsAFolder)
+    {
+        EXPECT_EQ (kOldBytes, bytesOf (second));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterTogether, ::testing::ValuesIn (kTogetherCases),
+                          [] (const auto& info) { return std::string (info.param.name); });

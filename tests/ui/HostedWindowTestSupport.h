@@ -61,7 +61,17 @@ protected:
         database.knownList.addType (description);
 
         if (disabled)
-            database.setDisabled (description, true);
+            switchOff (description);
+    }
+
+    /** Switches a plug-in type off and saves it, as the browser does: the window reads the
+        switches again from the files before it acts on them. */
+    void switchOff (const juce::PluginDescription& description)
+    {
+        auto& database = access().pluginDatabase();
+        database.setDisabled (description, true);
+        juce::String error;
+        EXPECT_TRUE (database.saveDisabled (error)) << error;
     }
 
     /** The description of a bundle installed under another name in a folder of the test. */

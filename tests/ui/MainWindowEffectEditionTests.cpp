@@ -88,7 +88,7 @@ TEST_P (RandomEffectLoad, NeverPicksAnInstrument)
     openWindow();
 
     if (param.effectDisabled)
-        access().pluginDatabase().setDisabled (effect, true);
+        switchOff (effect);
 
     for (int roll = 0; roll < 3; ++roll)
     {

@@ -3,10 +3,13 @@
 #include "edition/Edition.h"
 #include "engine/PluginState.h"
 #include "library/BrowserTestSupport.h"
+#include "library/ui/PluginRowComponent.h"
 #include "presets/PresetBrowser.h"
+#include "support/TestPlugins.h"
 #include "ui/PlatformWindowFunctions.h"
 #include "ui/PreferencesTabs.h"
 #include "ui/SettingsPanel.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +106,14 @@ protected:
         question that an empty library raises; the test answers it. */
     static PluginBrowserWindow* openBrowser (Instance& instance)
     {
+        // The click arrives as a message: a browser opened before is there already, hidden.
         instance.access().loadButton().triggerClick();
-        runMessageLoopUntil ([&] { return instance.access().browserWindow() != nullptr; });
+        runMessageLoopUntil (
+            [&]
+            {
+                auto* browser = instance.access().browserWindow();
+                return browser != nullptr && browser->isVisible();
+            });
         return instance.access().browserWindow();
     }
 
@@ -263,6 +272,67 @@ TEST_P (TwoInstances, EachInstancesTooltipsShowOnlyTheTipsOfItsOwnWindows)
     EXPECT_EQ (juce::String(), tipsB.getTipFor (browserToggleA));
 
     browserA->closeButtonPressed();
+}
+
+namespace
+{
+/** The test plug-in of the edition's kind, as the library of both windows lists it. */
+juce::PluginDescription pluginOfTheEdition()
+{
+    return TestPlugins::describe (Edition::current().hostsInstruments ? "KorvaneTestInstrument" : "KorvaneTestEffect");
+}
+
+/** The enable switch of the plug-in's row in the instance's browser; nullptr when it shows none. */
+EnableToggleButton* switchShownFor (Instance& instance, const juce::PluginDescription& description)
+{
+    auto& content = *instance.access().browserWindow()->content;
+
+    for (size_t row = 0; row < content.filtered.size(); ++row)
+        if (content.filtered[row].fileOrIdentifier == description.fileOrIdentifier)
+            if (auto* shown = dynamic_cast<PluginRowComponent*> (content.listBox.getComponentForRowNumber ((int) row)))
+                return &shown->toggle;
+
+    return nullptr;
+}
+} // namespace
+
+TEST_P (TwoInstances, ASwitchMadeInOneWindowIsFollowedByTheOtherWithoutARestart)
+{
+    const auto plugin = pluginOfTheEdition();
+
+    for (auto* instance : {&a, &b})
+        instance->access().pluginDatabase().knownList.addType (plugin);
+
+    // A looks at its browser first, and closes it; B then switches the plug-in off in its own.
+    ASSERT_NE (nullptr, openBrowser (a));
+    auto* shownInA = switchShownFor (a, plugin);
+    ASSERT_NE (nullptr, shownInA);
+    EXPECT_TRUE (shownInA->getToggleState());
+    a.access().browserWindow()->closeButtonPressed();
+
+    ASSERT_NE (nullptr, openBrowser (b));
+    auto* shownInB = switchShownFor (b, plugin);
+    ASSERT_NE (nullptr, shownInB);
+    shownInB->triggerClick();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return b.access().pluginDatabase().isDisabled (plugin); }));
+    b.access().browserWindow()->closeButtonPressed();
+
+    // A's browser, opened again, shows it off.
+    ASSERT_NE (nullptr, openBrowser (a));
+    shownInA = switchShownFor (a, plugin);
+    ASSERT_NE (nullptr, shownInA);
+    EXPECT_FALSE (shownInA->getToggleState());
+    a.access().browserWindow()->closeButtonPressed();
+
+    // A's die finds nothing left to load.
+    auto& die = a.access().randomPluginDice();
+    die.mouseDown (mouseEventAt (die, die.getLocalBounds().getCentre().toFloat()));
+    ASSERT_TRUE (runMessageLoopUntil ([&die] { return !die.rolling; }));
+
+    EXPECT_EQ (nullptr, a.processor.pluginHost.instance.get());
+    EXPECT_EQ (juce::String (Edition::current().hostsInstruments ? "No instrument plugins found in library"
+                                                                 : "No FX plugins found in library"),
+               a.access().statusLabel().getText());
 }
 
 INSTANTIATE_TEST_SUITE_P (Windows, TwoInstances, ::testing::Values (&Edition::current()),
