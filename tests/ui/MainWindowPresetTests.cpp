@@ -4,6 +4,7 @@
 #include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
+#include "support/ClockRendering.h"
 #include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -769,6 +770,45 @@ TEST_F (MainWindowPresetTest, PresetStateSetsTheHostedLatency)
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (800, processor.getLatencySamples());
     EXPECT_EQ (800, processor.pluginHost.latencySamples);
+}
+
+// A preset's state reaches the plug-in without a block: the effect, whose sound runs on its own
+// clock, then plays exactly as the same effect given that state directly.
+TEST_F (MainWindowPresetTest, PresetPlaysAsItsPluginGivenTheStateDirectly)
+{
+    openWithInstrument();
+    const auto clock = TestPlugins::describe ("KorvaneTestClock");
+    access().pluginDatabase().knownList.addType (clock);
+
+    juce::MemoryBlock state;
+    {
+        KorvaneProcessor source;
+        juce::String errorText;
+        ASSERT_TRUE (source.loadHostedPlugin (clock, errorText)) << errorText;
+        source.pluginHost.instance->getParameters()[0]->setValue (0.8f);
+        source.hostedParametersChanged();
+        state = source.readHostedState();
+    }
+    auto preset = presetFor (clock.fileOrIdentifier);
+    preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+
+    processor.prepareToPlay (ClockRendering::kSampleRate, ClockRendering::kBlockSize);
+    access().loadPreset (preset);
+    deliverPostedMessages();
+    ASSERT_NE (nullptr, processor.pluginHost.instance);
+    ASSERT_EQ (clock.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
+
+    // A host that saves before its first block reads the plug-in's state: that runs no block.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto report = TestPlugins::hostCallReport (*processor.pluginHost.instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (0, report->samples) << "samples processed before the host's first block";
+
+    const auto played = ClockRendering::render (processor);
+    const auto expected = ClockRendering::renderFresh (clock, state);
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (-1, ClockRendering::firstDifference (expected, played)) << "the first sample that differs";
 }
 
 TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
