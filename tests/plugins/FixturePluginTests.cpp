@@ -30,11 +30,11 @@ const char* const kLoadableBundles[] = {"KorvaneTestInstrument",
                                         "KorvaneTestNonFinite",
                                         "KorvaneTestMono",
                                         "KorvaneTestLatency",
+                                        "KorvaneTestClock",
                                         "KorvaneTestNoSmallerEditor",
                                         "KorvaneTestLateSizedEditor",
                                         "KorvaneTestStrict",
-                                        "KorvaneTestMeters",
-                                        "KorvaneTestClock"};
+                                        "KorvaneTestMeters"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",

@@ -67,7 +67,7 @@ TEST_P (RestoredPlayback, RendersAsTheSamePluginGivenItsStateDirectly)
     if (c.restoredOnAThread)
     {
         std::thread host ([&] { restore (processor, blob); });
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return restores > 0; }));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return restores > 0; }));
         host.join();
     }
     else
@@ -76,7 +76,6 @@ TEST_P (RestoredPlayback, RendersAsTheSamePluginGivenItsStateDirectly)
     }
 
     ASSERT_EQ (1, restores);
-    ASSERT_NE (nullptr, processor.pluginHost.instance);
 
     if (c.savedBeforeAudio && c.restoredOnAThread)
     {
@@ -91,14 +90,7 @@ TEST_P (RestoredPlayback, RendersAsTheSamePluginGivenItsStateDirectly)
     if (!c.preparedFirst)
         processor.prepareToPlay (ClockRendering::kSampleRate, ClockRendering::kBlockSize);
 
-    const auto report = TestPlugins::hostCallReport (*processor.pluginHost.instance);
-    ASSERT_TRUE (report.has_value());
-    EXPECT_EQ (0, report->samples) << "samples processed before the host's first block";
-
-    const auto played = ClockRendering::render (processor);
-    const auto expected = ClockRendering::renderFresh (clock, hostedState);
-    ASSERT_FALSE (expected.empty());
-    EXPECT_EQ (-1, ClockRendering::firstDifference (expected, played)) << "the first sample that differs";
+    ClockRendering::expectPlaysAsGivenTheStateDirectly (processor, hostedState);
 }
 
 INSTANTIATE_TEST_SUITE_P (KORVANE_EDITION_SUITE, RestoredPlayback, ::testing::ValuesIn (kRestoreCases),

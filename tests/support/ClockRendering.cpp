@@ -1,8 +1,11 @@
 #include "support/ClockRendering.h"
 
+#include "support/TestPlugins.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace ClockRendering
 {
@@ -21,8 +24,8 @@ void fillInput (juce::AudioBuffer<float>& block, int blockIndex)
             block.setSample (channel, i, sample);
     }
 }
-} // namespace
 
+/** The samples of the blocks, block by block, channel by channel. */
 std::vector<float> render (juce::AudioProcessor& processor)
 {
     std::vector<float> samples;
@@ -72,5 +75,21 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
             return (int) i;
 
     return a.size() == b.size() ? -1 : (int) common;
+}
+} // namespace
+
+void expectPlaysAsGivenTheStateDirectly (KorvaneProcessor& processor, const juce::MemoryBlock& state)
+{
+    auto* hosted = processor.pluginHost.instance.get();
+    ASSERT_NE (nullptr, hosted);
+
+    const auto report = TestPlugins::hostCallReport (*hosted);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (0, report->samples) << "samples processed before the host's first block";
+
+    const auto played = render (processor);
+    const auto expected = renderFresh (processor.getLoadedDescription(), state);
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (-1, firstDifference (expected, played)) << "the first sample that differs";
 }
 } // namespace ClockRendering

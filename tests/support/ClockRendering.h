@@ -1,26 +1,20 @@
 #pragma once
 
+#include "engine/KorvaneProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <vector>
-
 /** The same blocks rendered through the clock effect (KorvaneTestClock), whose output depends on
-    every sample it has processed: through whatever hosts it, and through a fresh instance hosted
-    directly by JUCE and given a state. Any block run through the effect unheard shifts all that
-    follows. */
+    every sample it has processed: hosted by Korvane, and as a fresh instance hosted directly by
+    JUCE and given a state. Any block run through the effect unheard shifts all that follows. */
 namespace ClockRendering
 {
 inline constexpr double kSampleRate = 48000.0;
 inline constexpr int kBlockSize = 256;
 
-/** Renders a few blocks of a fixed stereo input through a processor already prepared at
-    kSampleRate and kBlockSize; returns the samples, block by block, channel by channel. */
-std::vector<float> render (juce::AudioProcessor& processor);
-
-/** Creates the plug-in afresh, gives it the state (as JUCE's VST3 host hands one out), prepares it
-    and renders the same blocks; empty when it cannot be created. */
-std::vector<float> renderFresh (const juce::PluginDescription& description, const juce::MemoryBlock& state);
-
-/** The index of the first sample at which two renders differ, or -1 when they are equal. */
-int firstDifference (const std::vector<float>& a, const std::vector<float>& b);
+/** Expects the clock effect hosted by the processor, which the host has prepared at kSampleRate
+    and kBlockSize, to have processed no sample yet and then to play a few blocks sample for
+    sample as a fresh instance of it given the state directly (as JUCE's VST3 host hands one
+    out). */
+void expectPlaysAsGivenTheStateDirectly (KorvaneProcessor& processor, const juce::MemoryBlock& state);
 } // namespace ClockRendering

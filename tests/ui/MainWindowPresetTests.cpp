@@ -61,6 +61,29 @@ protected:
         return preset;
     }
 
+    /** The plug-in's state with its first parameter moved to the value by the die, as a window
+        with no audio running reads it for a preset. */
+    static juce::MemoryBlock stateWithFirstParameterAt (const juce::PluginDescription& plugin, float value)
+    {
+        KorvaneProcessor source;
+        juce::String errorText;
+        EXPECT_TRUE (source.loadHostedPlugin (plugin, errorText)) << errorText;
+
+        if (source.pluginHost.instance == nullptr)
+            return {};
+
+        source.pluginHost.instance->getParameters()[0]->setValue (value);
+        source.hostedParametersChanged();
+        return source.readHostedState();
+    }
+
+    PresetManager::Preset presetWithState (const juce::PluginDescription& plugin, const juce::MemoryBlock& state)
+    {
+        auto preset = presetFor (plugin.fileOrIdentifier);
+        preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+        return preset;
+    }
+
     std::vector<float> hostedValues()
     {
         std::vector<float> values;
@@ -754,18 +777,7 @@ TEST_F (MainWindowPresetTest, PresetStateSetsTheHostedLatency)
     const auto withLatency = TestPlugins::describe ("KorvaneTestLatency");
     access().pluginDatabase().knownList.addType (withLatency);
 
-    juce::MemoryBlock state;
-    {
-        KorvaneProcessor source;
-        juce::String errorText;
-        ASSERT_TRUE (source.loadHostedPlugin (withLatency, errorText)) << errorText;
-        source.pluginHost.instance->getParameters()[0]->setValueNotifyingHost (0.8f);
-        state = source.readHostedState();
-    }
-    auto preset = presetFor (withLatency.fileOrIdentifier);
-    preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
-
-    access().loadPreset (preset);
+    access().loadPreset (presetWithState (withLatency, stateWithFirstParameterAt (withLatency, 0.8f)));
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (800, processor.getLatencySamples());
@@ -779,36 +791,18 @@ TEST_F (MainWindowPresetTest, PresetPlaysAsItsPluginGivenTheStateDirectly)
     openWithInstrument();
     const auto clock = TestPlugins::describe ("KorvaneTestClock");
     access().pluginDatabase().knownList.addType (clock);
-
-    juce::MemoryBlock state;
-    {
-        KorvaneProcessor source;
-        juce::String errorText;
-        ASSERT_TRUE (source.loadHostedPlugin (clock, errorText)) << errorText;
-        source.pluginHost.instance->getParameters()[0]->setValue (0.8f);
-        source.hostedParametersChanged();
-        state = source.readHostedState();
-    }
-    auto preset = presetFor (clock.fileOrIdentifier);
-    preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
+    const auto state = stateWithFirstParameterAt (clock, 0.8f);
 
     processor.prepareToPlay (ClockRendering::kSampleRate, ClockRendering::kBlockSize);
-    access().loadPreset (preset);
+    access().loadPreset (presetWithState (clock, state));
     deliverPostedMessages();
-    ASSERT_NE (nullptr, processor.pluginHost.instance);
     ASSERT_EQ (clock.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
 
     // A host that saves before its first block reads the plug-in's state: that runs no block.
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    const auto report = TestPlugins::hostCallReport (*processor.pluginHost.instance);
-    ASSERT_TRUE (report.has_value());
-    EXPECT_EQ (0, report->samples) << "samples processed before the host's first block";
 
-    const auto played = ClockRendering::render (processor);
-    const auto expected = ClockRendering::renderFresh (clock, state);
-    ASSERT_FALSE (expected.empty());
-    EXPECT_EQ (-1, ClockRendering::firstDifference (expected, played)) << "the first sample that differs";
+    ClockRendering::expectPlaysAsGivenTheStateDirectly (processor, state);
 }
 
 TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)
