@@ -26,7 +26,9 @@ KorvaneProcessor::KorvaneProcessor()
     : juce::AudioProcessor (makeBuses())
 {
     pluginHost.onLatencyChanged = [this] (int samples) { setLatencySamples (samples); };
-    pluginHost.onStateChanged = [this] { hostedParametersChanged(); };
+    // Values the plug-in's own editor set are noted by the host; anything it reports is read
+    // again once it settles.
+    pluginHost.onStateChanged = [this] { startTimer (kSettleMs); };
 }
 
 KorvaneProcessor::~KorvaneProcessor()

@@ -37,7 +37,12 @@ bool isValidSampleRate (double sampleRate)
 /** Hears the hosted plug-in announce a new latency or a change of its state, on whatever
     thread it does, and has the host act on it from the message thread. Parameter changes the
     audio thread reports come from the plug-in's own processing (meters among them) and are
-    not followed: they are part of whatever state the plug-in gives when asked. */
+    not followed: they are part of whatever state the plug-in gives when asked.
+
+    A value set on the message thread (an edit in the plug-in's own editor) waits for its
+    processor's next block, unless it came while the plug-in took a state: that state already
+    holds it. A change the plug-in announces of its program or its own state is the plug-in's
+    own and waits for nothing. */
 class PluginHost::LatencyFollower final : public juce::AudioProcessorListener, private juce::AsyncUpdater
 {
 public:
@@ -50,8 +55,13 @@ public:
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
     {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            reportStateChanged();
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        if (!host.writingState)
+            host.noteParameterChanges();
+
+        reportStateChanged();
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
@@ -638,6 +648,9 @@ bool PluginHost::applyState (const juce::MemoryBlock& state)
         {
             if (instance != nullptr)
             {
+                // The values the plug-in reports while it takes the state come with the state: they
+                // need no block, and the host's next block is the first the plug-in sees after it.
+                const juce::ScopedValueSetter<bool> taking (writingState, true);
                 instance->setStateInformation (state.getData(), (int) state.getSize());
                 applied = true;
             }

@@ -93,20 +93,22 @@ public:
     juce::MemoryBlock readState();
 
     /** Gives the hosted plug-in a state in a section, then reports its latency, which may
-        follow the state. False when nothing is hosted or the plug-in throws; a plug-in that
-        rejects the state keeps the one it has. Message thread. */
+        follow the state. No block runs through the plug-in for it, and the parameter values the
+        plug-in reports while it takes the state wait for none. False when nothing is hosted or
+        the plug-in throws; a plug-in that rejects the state keeps the one it has. Message
+        thread. */
     bool applyState (const juce::MemoryBlock& state);
 
     /** Tells the host that parameter values were set on the hosted plug-in (by a mutation,
-        an undo, its own editor) that its processor has not been given in a block yet.
-        Message thread. */
+        an undo, its own editor) that its processor has not been given in a block yet: the next
+        read of its state hands them over first. Message thread. */
     void noteParameterChanges() noexcept { ++parameterChanges; }
 
     std::function<void (int)> onLatencyChanged;
 
     /** Called on the message thread when the hosted plug-in reports that a parameter or its
-        state changed there (its own editor, a program change), not for changes the audio
-        thread reports. */
+        state changed there (its own editor, a program change, a state it was given), not for
+        changes the audio thread reports. A value its own editor set is already noted. */
     std::function<void()> onStateChanged;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -166,6 +168,9 @@ private:
 
     // Whether the instance is prepared to process; written in sections.
     bool hostedPrepared = false;
+
+    // Whether the instance is taking a state; message thread, in a section.
+    bool writingState = false;
 
     // What tells a delivery whether audio runs: whether the host has released Korvane since it
     // last prepared it, when its last block started (0 for none since the prepare), and how long

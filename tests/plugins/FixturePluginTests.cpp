@@ -22,10 +22,19 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 256;
 
 // The fixtures that load and work; the crash and hang modules would take this process with them.
-const char* const kLoadableBundles[] = {
-    "KorvaneTestInstrument",      "KorvaneTestEffect",          "KorvaneTestWide",   "KorvaneTestThrowing",
-    "KorvaneTestTwoClasses",      "KorvaneTestNonFinite",       "KorvaneTestMono",   "KorvaneTestLatency",
-    "KorvaneTestNoSmallerEditor", "KorvaneTestLateSizedEditor", "KorvaneTestStrict", "KorvaneTestMeters"};
+const char* const kLoadableBundles[] = {"KorvaneTestInstrument",
+                                        "KorvaneTestEffect",
+                                        "KorvaneTestWide",
+                                        "KorvaneTestThrowing",
+                                        "KorvaneTestTwoClasses",
+                                        "KorvaneTestNonFinite",
+                                        "KorvaneTestMono",
+                                        "KorvaneTestLatency",
+                                        "KorvaneTestClock",
+                                        "KorvaneTestNoSmallerEditor",
+                                        "KorvaneTestLateSizedEditor",
+                                        "KorvaneTestStrict",
+                                        "KorvaneTestMeters"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",
@@ -46,6 +55,7 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestLateSizedEditor",
                                    "KorvaneTestStrict",
                                    "KorvaneTestMeters",
+                                   "KorvaneTestClock",
                                    "KorvaneTestShell",
                                    "KorvaneTestModuleInfo",
                                    "KorvaneTestModuleInfoCrash",
@@ -184,6 +194,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestLatency", "KorvaneTestLatency", false, 2, 2},
     {"KorvaneTestStrict", "KorvaneTestStrict", false, 2, 2},
     {"KorvaneTestMeters", "KorvaneTestMeters", false, 2, 2},
+    {"KorvaneTestClock", "KorvaneTestClock", false, 2, 2},
     {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
     {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
 };
@@ -262,6 +273,7 @@ const ExpectedParameters kExpectedParameters[] = {
     {"KorvaneTestEffect", {"Drive", "Tone", "Mix"}},
     {"KorvaneTestNonFinite", {"Burst", "Kind", "Left", "Right"}},
     {"KorvaneTestStrict", {"Attack", "Release", "Threshold"}},
+    {"KorvaneTestClock", {"Depth", "Tone"}},
     {"KorvaneTestMeters",
      {"Drive", "Drive Meter", "", "Buffer Size", "Tone", "Sample Rate", "Drive Peak", "Drive Bias"}},
 };
@@ -728,6 +740,44 @@ TEST_F (FixturePlugins, StrictEffectTakesValuesOnlyFromBlocksWithSamplesAndCount
     report = TestPlugins::hostCallReport (*instance);
     ASSERT_TRUE (report.has_value());
     EXPECT_EQ (report->faults, 6) << "blocks of 1 sample, its activation, a block longer than that";
+}
+
+// The clock effect plays half its input plus a ramp on a clock of every sample it has processed:
+// an activation does not restart it, and its depth is the value its processor was last given.
+TEST_F (FixturePlugins, ClockEffectPlaysOnTheClockOfEverySampleItProcessed)
+{
+    auto instance = load ("KorvaneTestClock");
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance);
+    instance->getParameters()[0]->setValueNotifyingHost (0.8f);
+
+    const auto expectBlockAt = [&] (int clock)
+    {
+        juce::AudioBuffer<float> buffer (2, kBlockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, kBlockSize);
+
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            const auto ramp = 0.8f * 0.25 * (double) ((clock + i) % 997) / 997.0;
+            ASSERT_FLOAT_EQ (buffer.getSample (1, i), (float) (0.25 + ramp)) << "clock " << clock << ", sample " << i;
+        }
+    };
+
+    expectBlockAt (0);
+    expectBlockAt (kBlockSize);
+    instance->releaseResources();
+    prepare (*instance);
+    expectBlockAt (2 * kBlockSize);
+
+    const auto report = TestPlugins::hostCallReport (*instance);
+    ASSERT_TRUE (report.has_value());
+    EXPECT_EQ (report->samples, 3 * kBlockSize);
+    EXPECT_EQ (report->faults, 0);
 }
 
 TEST_F (FixturePlugins, BadStateLeavesEveryFixtureAsItWas)

@@ -4,6 +4,7 @@
 #include "presets/PresetFolderSnapshot.h"
 #include "presets/PresetPanelTestSupport.h"
 #include "presets/SavePresetDialog.h"
+#include "support/ClockRendering.h"
 #include "support/FullDisk.h"
 #include "support/PlannedChildCrash.h"
 #include "support/ReadOnlyFolder.h"
@@ -58,6 +59,29 @@ protected:
         preset.intensity = 0.2f;
         preset.lockedParams = {1, 3};
         preset.customColor = (int) 0xff203040u;
+        return preset;
+    }
+
+    /** The plug-in's state with its first parameter moved to the value by the die, as a window
+        with no audio running reads it for a preset. */
+    static juce::MemoryBlock stateWithFirstParameterAt (const juce::PluginDescription& plugin, float value)
+    {
+        KorvaneProcessor source;
+        juce::String errorText;
+        EXPECT_TRUE (source.loadHostedPlugin (plugin, errorText)) << errorText;
+
+        if (source.pluginHost.instance == nullptr)
+            return {};
+
+        source.pluginHost.instance->getParameters()[0]->setValue (value);
+        source.hostedParametersChanged();
+        return source.readHostedState();
+    }
+
+    PresetManager::Preset presetWithState (const juce::PluginDescription& plugin, const juce::MemoryBlock& state)
+    {
+        auto preset = presetFor (plugin.fileOrIdentifier);
+        preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
         return preset;
     }
 
@@ -758,22 +782,32 @@ TEST_F (MainWindowPresetTest, PresetStateSetsTheHostedLatency)
     const auto withLatency = TestPlugins::describe ("KorvaneTestLatency");
     access().pluginDatabase().knownList.addType (withLatency);
 
-    juce::MemoryBlock state;
-    {
-        KorvaneProcessor source;
-        juce::String errorText;
-        ASSERT_TRUE (source.loadHostedPlugin (withLatency, errorText)) << errorText;
-        source.pluginHost.instance->getParameters()[0]->setValueNotifyingHost (0.8f);
-        state = source.readHostedState();
-    }
-    auto preset = presetFor (withLatency.fileOrIdentifier);
-    preset.synthStateBase64 = juce::Base64::toBase64 (state.getData(), state.getSize());
-
-    access().loadPreset (preset);
+    access().loadPreset (presetWithState (withLatency, stateWithFirstParameterAt (withLatency, 0.8f)));
 
     ASSERT_NE (nullptr, processor.pluginHost.instance);
     EXPECT_EQ (800, processor.getLatencySamples());
     EXPECT_EQ (800, processor.pluginHost.latencySamples);
+}
+
+// A preset's state reaches the plug-in without a block: the effect, whose sound runs on its own
+// clock, then plays exactly as the same effect given that state directly.
+TEST_F (MainWindowPresetTest, PresetPlaysAsItsPluginGivenTheStateDirectly)
+{
+    openWithInstrument();
+    const auto clock = TestPlugins::describe ("KorvaneTestClock");
+    access().pluginDatabase().knownList.addType (clock);
+    const auto state = stateWithFirstParameterAt (clock, 0.8f);
+
+    processor.prepareToPlay (ClockRendering::kSampleRate, ClockRendering::kBlockSize);
+    access().loadPreset (presetWithState (clock, state));
+    deliverPostedMessages();
+    ASSERT_EQ (clock.fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
+
+    // A host that saves before its first block reads the plug-in's state: that runs no block.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    ClockRendering::expectPlaysAsGivenTheStateDirectly (processor, state);
 }
 
 TEST_F (MainWindowPresetTest, HostRestoreWhileOpenShowsTheRestoredState)

@@ -15,7 +15,9 @@ enum class FixtureSound
                       // activation and editor creation throw as well when the environment
                       // variable KORVANE_TEST_THROW_FROM names "prepare" or "editor"
     quarterLevel,     // every output channel is +0.25
-    nonFiniteBursts   // each output channel is its input channel; see FixtureBurst for the bursts
+    nonFiniteBursts,  // each output channel is its input channel; see FixtureBurst for the bursts
+    ownClock          // each output channel is half its input channel plus a ramp on the plug-in's
+                      // own clock; see FixtureClock
 };
 
 /** The parameters of a nonFiniteBursts plug-in, in order, and what they do. While "Burst" is
@@ -34,6 +36,16 @@ enum Parameter
 
 constexpr int kBurstLength = 16;
 } // namespace FixtureBurst
+
+/** The clock of an ownClock plug-in, as a reverb's modulation or a random sequence runs: it counts
+    every sample the instance has processed since it was made, and neither an activation nor a
+    state restarts it. The ramp climbs from 0 over kPeriod samples of that clock and starts again;
+    its height is the first parameter's value, as the processor holds it, times kHeight. */
+namespace FixtureClock
+{
+constexpr int kPeriod = 997;
+constexpr double kHeight = 0.25;
+} // namespace FixtureClock
 
 /** The editor of a raw test plug-in: a view with an X window of its own, drawn with Xlib
     (FixtureEditorPicture.h), sized like the views of plug-ins made with other frameworks. */

@@ -637,6 +637,18 @@ void FixtureComponent::render (Vst::ProcessData& data)
                 std::fill (out, out + numSamples, 0.25f);
                 break;
 
+            case FixtureSound::ownClock:
+            {
+                scaledInput (0.5f);
+                const auto height = processorValues[0].load() * FixtureClock::kHeight;
+
+                for (int32 i = 0; i < numSamples; ++i)
+                    out[i] +=
+                        static_cast<float> (height * static_cast<double> ((clockSamples + i) % FixtureClock::kPeriod) /
+                                            FixtureClock::kPeriod);
+                break;
+            }
+
             case FixtureSound::nonFiniteBursts:
                 scaledInput (1.0f);
 
@@ -653,4 +665,6 @@ void FixtureComponent::render (Vst::ProcessData& data)
                 break;
         }
     }
+
+    clockSamples += numSamples;
 }

@@ -109,5 +109,6 @@ private:
     std::atomic<bool> validSetup{false};
     std::atomic<Steinberg::int32> maxSamplesPerBlock{0};
     std::atomic<Steinberg::int32> samplesProcessed{0};
+    long long clockSamples = 0; // an ownClock plug-in's clock; the audio thread's alone
     std::atomic<Steinberg::uint32> announcedLatency{0};
 };
