@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 /** The console report, which also keeps every benchmark that failed to do its work (one that
@@ -12,6 +13,12 @@
 class BenchReporter : public benchmark::ConsoleReporter
 {
 public:
+    // In colour only on a terminal, as the library's own report: a file or a pipe gets plain text.
+    BenchReporter()
+        : ConsoleReporter (isatty (STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular)
+    {
+    }
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
