@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,7 @@
     so a program can print a summary such as a ratio once all have run. A name keeps its
     fastest repetition (or the median, when only aggregates are reported): the one least
     disturbed by the rest of the machine. */
-class TimesReporter : public benchmark::ConsoleReporter
+class TimesReporter : public BenchReporter
 {
 public:
     using Times = std::map<std::string, double>;
@@ -23,11 +25,11 @@ public:
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns (runs);
+        BenchReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && run.aggregate_name != "median"))
                 continue;
 
             const auto key = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
@@ -39,7 +41,7 @@ public:
 
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        BenchReporter::Finalize();
         printSummary (times);
     }
 

@@ -1,3 +1,4 @@
+#include "BenchProgram.h"
 #include "TimesReporter.h"
 #include "engine/KorvaneProcessor.h"
 #include "support/PlainProcessor.h"
@@ -142,12 +143,11 @@ BENCHMARK (directInstrument)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond
 BENCHMARK (limiterOnly)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (limiterLimiting)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (hostedInstrument)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (mutateThenUndo)->Arg (10000)->Unit (benchmark::kMillisecond);
+BENCHMARK (mutateThenUndo)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    BenchProgram program (argc, argv);
 
     TimesReporter reporter (
         [] (const TimesReporter::Times& times)
@@ -167,7 +167,5 @@ int main (int argc, char** argv)
             }
         });
 
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return program.run (reporter);
 }

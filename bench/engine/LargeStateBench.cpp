@@ -3,11 +3,11 @@
 // file size and the process's peak resident memory so far: run one case at a time
 // (--benchmark_filter) for the peak of that case alone.
 
+#include "BenchProgram.h"
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginState.h"
 #include "presets/PresetManager.h"
 #include "support/HostedStateClaims.h"
-#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,7 +102,12 @@ void blobRoundTrip (benchmark::State& bench)
 
         KorvaneProcessor restored;
         restored.setStateInformation (blob.getData(), (int) blob.getSize());
-        benchmark::DoNotOptimize (restored.pluginHost.instance.get());
+
+        if (restored.pluginHost.instance == nullptr)
+        {
+            bench.SkipWithError ("the restore did not load the test instrument");
+            return;
+        }
     }
 
     bench.SetLabel ("blob " + megabytes ((double) blobBytes).toStdString() + ", " + peakMemory().toStdString());
@@ -111,7 +116,6 @@ void blobRoundTrip (benchmark::State& bench)
 /** The user saves a preset and loads it into a new instance, as the window does. */
 void presetRoundTrip (benchmark::State& bench)
 {
-    TemporaryHome home;
     auto source = hostingLargeState (bench);
 
     if (source == nullptr)
@@ -127,23 +131,38 @@ void presetRoundTrip (benchmark::State& bench)
             preset.name = "Large";
             preset.category = "Bench";
             preset.synthStateBase64 = PresetManager::encodeState (source->readHostedState());
-            store.savePreset (preset);
+            juce::String error;
+
+            if (!store.savePreset (preset, error))
+            {
+                bench.SkipWithError (error.toRawUTF8());
+                return;
+            }
         }
 
         fileBytes = store.presetFile ("Bench", "Large").getSize();
 
         KorvaneProcessor restored;
         juce::String error;
-        restored.loadHostedPlugin (describe ("KorvaneTestInstrument.vst3"), error);
+
+        if (!restored.loadHostedPlugin (describe ("KorvaneTestInstrument.vst3"), error))
+        {
+            bench.SkipWithError (error.toRawUTF8());
+            return;
+        }
 
         PresetManager::Preset loaded;
         juce::MemoryBlock state;
 
-        if (store.loadPreset ("Bench", "Large", loaded) && PresetManager::decodeState (loaded.synthStateBase64, state))
+        if (!store.loadPreset ("Bench", "Large", loaded) ||
+            !PresetManager::decodeState (loaded.synthStateBase64, state))
         {
-            loaded.synthStateBase64 = {};
-            restored.applyHostedState (state);
+            bench.SkipWithError ("the preset could not be read back");
+            return;
         }
+
+        loaded.synthStateBase64 = {};
+        restored.applyHostedState (state);
     }
 
     bench.SetLabel ("file " + megabytes ((double) fileBytes).toStdString() + ", " + peakMemory().toStdString());
@@ -154,7 +173,13 @@ void inflatedClaimRestore (benchmark::State& bench)
 {
     KorvaneProcessor source;
     juce::String error;
-    source.loadHostedPlugin (describe ("KorvaneTestEffect.vst3"), error);
+
+    if (!source.loadHostedPlugin (describe ("KorvaneTestEffect.vst3"), error))
+    {
+        bench.SkipWithError (error.toRawUTF8());
+        return;
+    }
+
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
     blob = HostedStateClaims::withHostedXmlEdited (blob, [] (juce::XmlElement& x)
@@ -164,7 +189,13 @@ void inflatedClaimRestore (benchmark::State& bench)
     {
         KorvaneProcessor restored;
         restored.setStateInformation (blob.getData(), (int) blob.getSize());
-        benchmark::DoNotOptimize (restored.pluginHost.instance.get());
+
+        // The claim is refused, not the plug-in: a restore without it timed nothing of the kind.
+        if (restored.pluginHost.instance == nullptr)
+        {
+            bench.SkipWithError ("the restore did not load the test effect");
+            return;
+        }
     }
 
     bench.SetLabel ("blob " + std::to_string (blob.getSize()) + " bytes, " + peakMemory().toStdString());
@@ -177,9 +208,6 @@ BENCHMARK (inflatedClaimRestore)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program (argc, argv);
+    return program.run();
 }

@@ -1,6 +1,7 @@
 // A save must cost time in proportion to what it writes, whatever the number of locks, and a
 // restore of a document made to hurt must be refused at about the cost of reading its bytes.
 
+#include "BenchProgram.h"
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginState.h"
 #include "support/HostileXml.h"
@@ -89,9 +90,6 @@ BENCHMARK_CAPTURE (refuseHostile, names, 5)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program (argc, argv);
+    return program.run();
 }

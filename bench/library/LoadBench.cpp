@@ -6,9 +6,9 @@
 // Target: the whole load (read, guard, parse, list) of a 10,000-entry library stays under
 // 250 ms, and building the list takes time linear in the entries.
 
+#include "BenchProgram.h"
 #include "TimesReporter.h"
 #include "library/PluginDatabase.h"
-#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -130,9 +130,7 @@ BENCHMARK (buildListOneByOne)->Arg (10000)->Arg (20000)->Unit (benchmark::kMilli
 
 int main (int argc, char** argv)
 {
-    TemporaryHome home;
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    BenchProgram program (argc, argv);
 
     TimesReporter reporter (
         [] (const TimesReporter::Times& times)
@@ -145,7 +143,5 @@ int main (int argc, char** argv)
                          at ("buildListOneByOne/10000"), at ("buildListOneByOne/20000"));
         });
 
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return program.run (reporter);
 }

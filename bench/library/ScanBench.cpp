@@ -1,6 +1,6 @@
+#include "BenchProgram.h"
 #include "TimesReporter.h"
 #include "library/PluginDatabase.h"
-#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -89,7 +89,12 @@ void scanWithOneWorker (benchmark::State& state)
         }
     }
 
-    state.counters["types"] = types;
+    // Every bundle holds at least one plug-in type: fewer means scans that did not happen.
+    if (types < kNumBundles)
+        state.SkipWithError ("the scans did not find every bundle's plug-ins");
+    else
+        state.counters["types"] = types;
+
     benchRoot().deleteRecursively();
 }
 
@@ -102,7 +107,13 @@ void scanWithFourWorkers (benchmark::State& state)
     for (auto _ : state)
         library.database->scan ({});
 
-    state.counters["types"] = library.database->lastScanStats.types;
+    const auto types = library.database->lastScanStats.types;
+
+    if (types < kNumBundles)
+        state.SkipWithError ("the scan did not find every bundle's plug-ins");
+    else
+        state.counters["types"] = types;
+
     benchRoot().deleteRecursively();
 }
 
@@ -113,9 +124,7 @@ BENCHMARK (scanWithFourWorkers)->Unit (benchmark::kMillisecond)->UseRealTime()->
 
 int main (int argc, char** argv)
 {
-    TemporaryHome home;
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+    BenchProgram program (argc, argv);
 
     // Target: four workers scan sixteen bundles at least 3x as fast as one, given 4+ cores.
     TimesReporter reporter (
@@ -129,7 +138,5 @@ int main (int argc, char** argv)
                              one / four, juce::SystemStats::getNumCpus());
         });
 
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return program.run (reporter);
 }

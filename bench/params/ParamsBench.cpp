@@ -2,6 +2,7 @@
 // the rebuild the main window does after every load, preset and refresh. Both should stay
 // under 100 ms for a plug-in with 5,000 parameters.
 
+#include "BenchProgram.h"
 #include "params/ParameterGroupDatabase.h"
 #include "params/ParameterLockList.h"
 #include "support/PlainProcessor.h"
@@ -91,13 +92,6 @@ BENCHMARK (BM_LayOutAllExpanded5000)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program (argc, argv);
+    return program.run();
 }

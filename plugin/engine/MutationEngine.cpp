@@ -41,14 +41,55 @@ bool containsAny (const juce::String& text, const std::vector<std::string>& toke
 }
 } // namespace
 
-MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* processor) const
+MutationEngine::MovableParameters MutationEngine::findMovable (const juce::AudioProcessor& processor)
+{
+    MovableParameters found;
+    const auto& params = processor.getParameters();
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto* param = params.getUnchecked (i);
+
+        if (param == nullptr)
+            continue;
+
+        auto name = lowerCaseName (*param);
+
+        if (!isMovable (*param, name))
+            continue;
+
+        const auto excluded = isNameExcluded (name);
+        found.push_back ({i, std::move (name), excluded});
+    }
+
+    return found;
+}
+
+const MutationEngine::MovableParameters& MutationEngine::decideMovable (juce::AudioProcessor* processor)
+{
+    decidedFor = processor;
+    decidedParameterCount = processor != nullptr ? processor->getParameters().size() : 0;
+    movable = processor != nullptr ? findMovable (*processor) : MovableParameters();
+    return movable;
+}
+
+const MutationEngine::MovableParameters& MutationEngine::movableOf (juce::AudioProcessor& processor)
+{
+    if (decidedFor != &processor || decidedParameterCount != processor.getParameters().size())
+        decideMovable (&processor);
+
+    return movable;
+}
+
+MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* processor)
 {
     Snapshot snapshot;
     const auto& params = processor->getParameters();
-    snapshot.reserve ((size_t) params.size());
+    const auto& candidates = movableOf (*processor);
+    snapshot.reserve (candidates.size());
 
-    for (auto* param : params)
-        if (param != nullptr && isMovable (*param))
+    for (const auto& candidate : candidates)
+        if (auto* param = params[candidate.index])
             snapshot.push_back ({param, param->getValue()});
 
     return snapshot;
@@ -145,7 +186,7 @@ void MutationEngine::moveParameter (juce::AudioProcessorParameter& param)
 
 int MutationEngine::mutate (juce::AudioProcessor* processor)
 {
-    return mutateWhere (processor, [] (const juce::String& name) { return !isNameExcluded (name); });
+    return mutateWhere (processor, [] (const MovableParameter& param) { return !param.excluded; });
 }
 
 int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens)
@@ -155,7 +196,8 @@ int MutationEngine::mutateFiltered (juce::AudioProcessor* processor, const juce:
 
     // The exclusion list does not apply: a group's die moves its level or bypass controls too.
     const auto tokensUtf8 = toUtf8 (tokens);
-    return mutateWhere (processor, [&tokensUtf8] (const juce::String& name) { return containsAny (name, tokensUtf8); });
+    return mutateWhere (processor, [&tokensUtf8] (const MovableParameter& param)
+                        { return containsAny (param.lowerName, tokensUtf8); });
 }
 
 void MutationEngine::keepLocksBelow (int parameterCount)
@@ -173,21 +215,21 @@ int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shou
     redoStack.clear();
 
     const auto& params = processor->getParameters();
+    auto lock = lockedParams.begin();
     int count = 0;
 
-    for (int i = 0; i < params.size(); ++i)
+    for (const auto& candidate : movableOf (*processor))
     {
-        if (lockedParams.count (i) != 0)
+        // The locks and the candidates both ascend: one walk beside the other finds each lock.
+        while (lock != lockedParams.end() && *lock < candidate.index)
+            ++lock;
+
+        if (lock != lockedParams.end() && *lock == candidate.index)
             continue;
 
-        auto* param = params.getUnchecked (i);
+        auto* param = params[candidate.index];
 
-        if (param == nullptr)
-            continue;
-
-        const auto name = lowerCaseName (*param);
-
-        if (!isMovable (*param, name) || !shouldMove (name))
+        if (param == nullptr || !shouldMove (candidate))
             continue;
 
         moveParameter (*param);
@@ -221,4 +263,5 @@ void MutationEngine::clearHistory()
 {
     undoStack.clear();
     redoStack.clear();
+    decideMovable (nullptr);
 }

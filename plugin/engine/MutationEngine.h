@@ -12,6 +12,10 @@
     Snapshots point at the parameter objects of the instance they were taken from, so the
     history must be cleared whenever that instance is replaced. Only parameters that pass
     isMovable are ever written, by a mutation or by an undo or redo.
+
+    Which parameters pass, and their lower-cased names, are decided once per hosted instance
+    (decideMovable) rather than asked of every parameter at every roll: a roll, an undo, a redo
+    and a snapshot then touch only values.
 */
 class MutationEngine
 {
@@ -47,9 +51,31 @@ public:
         parameter the list cannot show could never be locked. */
     static bool isMovable (const juce::AudioProcessorParameter& parameter);
 
+    /** A parameter that passes isMovable, with what the dice match it by. */
+    struct MovableParameter
+    {
+        int index = 0;
+        juce::String lowerName;
+        /** Whether its name holds one of the tokens the die leaves alone (isNameExcluded). */
+        bool excluded = false;
+    };
+
+    using MovableParameters = std::vector<MovableParameter>;
+
+    /** Every parameter of the processor that passes isMovable, in parameter order. Reads each
+        parameter's name and flags. */
+    static MovableParameters findMovable (const juce::AudioProcessor& processor);
+
+    /** Decides which of the processor's parameters move, for every roll, undo, redo and snapshot
+        until the next decision, and returns that decision (empty for none). The owner decides
+        wherever it rebuilds the parameter list (a load, a restore, a preset, a refresh), as a
+        plug-in may rename its parameters; a processor nobody decided for is decided at its first
+        roll or snapshot, and clearHistory forgets the decision with the instance it was for. */
+    const MovableParameters& decideMovable (juce::AudioProcessor* processor);
+
     /** The values of the parameters that pass isMovable, in parameter order; applying it
         therefore writes no other parameter. */
-    Snapshot takeSnapshot (juce::AudioProcessor* processor) const;
+    Snapshot takeSnapshot (juce::AudioProcessor* processor);
     void applySnapshot (const Snapshot& snapshot);
     static bool isNameExcluded (const juce::String& lowerCaseName);
 
@@ -61,6 +87,8 @@ public:
     int mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens);
     void undo (juce::AudioProcessor* processor);
     void redo (juce::AudioProcessor* processor);
+    /** Empties both histories and forgets which parameters were decided movable: both belong
+        to the instance being replaced. */
     void clearHistory();
 
     float intensity = 0.05f;
@@ -70,12 +98,20 @@ public:
     juce::Random random;
 
 private:
-    /** Snapshots, then moves every unlocked parameter whose lower-cased name passes. */
+    /** Snapshots, then moves every unlocked movable parameter that passes. */
     template <typename Predicate>
     int mutateWhere (juce::AudioProcessor* processor, Predicate shouldMove);
+
+    /** The decision for this processor as it is now, made here when it was not. */
+    const MovableParameters& movableOf (juce::AudioProcessor& processor);
 
     static void push (std::vector<Snapshot>& stack, Snapshot snapshot);
     void moveParameter (juce::AudioProcessorParameter& param);
     static juce::String lowerCaseName (const juce::AudioProcessorParameter& param);
     static bool isMovable (const juce::AudioProcessorParameter& param, const juce::String& lowerName);
+
+    // Only compared, never followed: whether the decision is this processor's.
+    const juce::AudioProcessor* decidedFor = nullptr;
+    int decidedParameterCount = 0;
+    MovableParameters movable;
 };

@@ -1,6 +1,5 @@
 #include "params/ParameterLockList.h"
 
-#include "engine/MutationEngine.h"
 #include "params/ParamListTheme.h"
 
 #include <cstring>
@@ -113,6 +112,13 @@ ParameterLockList::~ParameterLockList()
 //==============================================================================
 void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor)
 {
+    buildFromPlugin (processor, processor != nullptr ? MutationEngine::findMovable (*processor)
+                                                     : MutationEngine::MovableParameters());
+}
+
+void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor,
+                                         const MutationEngine::MovableParameters& movable)
+{
     search.setText ({}, false);
     clearSearchButton.setVisible (false);
 
@@ -125,18 +131,18 @@ void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor)
 
     const auto& parameters = processor->getParameters();
 
-    for (int i = 0; i < parameters.size(); ++i)
+    // The rows are exactly what a mutation may move, so that Lock All locks all of it.
+    for (const auto& candidate : movable)
     {
-        const auto* parameter = parameters[i];
+        const auto* parameter = parameters[candidate.index];
 
-        // The rows are exactly what a mutation may move, so that Lock All locks all of it.
-        if (parameter == nullptr || !MutationEngine::isMovable (*parameter))
+        if (parameter == nullptr)
             continue;
 
         const auto name = parameter->getName (256);
         const auto valueText = valueTextOf (*parameter);
         const auto displayText = valueText.isEmpty() ? name : name + "  (" + valueText + ")";
-        rows.add (std::make_unique<ParameterRowComponent> (name, displayText, i));
+        rows.add (std::make_unique<ParameterRowComponent> (name, displayText, candidate.index));
     }
 
     content->onRandomizeGroup = onRandomizeGroup;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MutationEngine.h"
 #include "params/GroupFoldBtn.h"
 #include "params/GroupedParamContent.h"
 
@@ -24,8 +25,12 @@ public:
     void lookAndFeelChanged() override;
     void resized() override;
 
-    /** Rebuilds rows and groups from the processor; nullptr leaves an empty list. Discards
-        locks, selection, folding and search text. */
+    /** Rebuilds rows and groups from the processor, one row per parameter in movable (the
+        mutation engine's decision for it); nullptr leaves an empty list. Discards locks,
+        selection, folding and search text. */
+    void buildFromPlugin (juce::AudioProcessor* processor, const MutationEngine::MovableParameters& movable);
+
+    /** As above, with the parameters decided movable here. */
     void buildFromPlugin (juce::AudioProcessor* processor);
 
     /** The parameter indices of every locked row, shown or not. */

@@ -189,7 +189,8 @@ void MainComponent::refreshParameterList()
 
     {
         PluginHost::PausedSection section (*pluginHost);
-        parameterList.buildFromPlugin (pluginHost->instance.get());
+        parameterList.buildFromPlugin (pluginHost->instance.get(),
+                                       mutationEngine->decideMovable (pluginHost->instance.get()));
     }
 
     parameterList.setLockedIndices ({locked.begin(), locked.end()});

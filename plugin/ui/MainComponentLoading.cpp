@@ -87,7 +87,8 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
 
         {
             PluginHost::PausedSection section (*pluginHost);
-            parameterList.buildFromPlugin (pluginHost->instance.get());
+            parameterList.buildFromPlugin (pluginHost->instance.get(),
+                                           mutationEngine->decideMovable (pluginHost->instance.get()));
             parameterList.applyDefaultLocks();
         }
 

@@ -165,7 +165,7 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
         else
             parameterList.clearCustomGrouping();
 
-        parameterList.buildFromPlugin (instance);
+        parameterList.buildFromPlugin (instance, mutationEngine->decideMovable (instance));
         parameterList.setLockedIndices (preset.lockedParams);
     }
 
@@ -395,7 +395,7 @@ void MainComponent::refreshFromProcessorState()
 
         {
             PluginHost::PausedSection section (*pluginHost);
-            parameterList.buildFromPlugin (instance);
+            parameterList.buildFromPlugin (instance, mutationEngine->decideMovable (instance));
         }
 
         parameterList.setLockedIndices ({locked.begin(), locked.end()});

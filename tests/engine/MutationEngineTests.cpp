@@ -1,5 +1,6 @@
 #include "engine/MutationEngine.h"
 #include "engine/PluginHost.h"
+#include "support/PlainProcessor.h"
 #include "support/TestPlugins.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -393,5 +395,220 @@ INSTANTIATE_TEST_SUITE_P (MutationEngine, PluginsOwnParameters,
                                              OwnParameterCase{"UndoAGroupMutation", "GU", 2},
                                              OwnParameterCase{"RedoAGroupMutation", "GUR", 2}),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A parameter that counts what a roll could ask of it besides its value (its name, whether a
+    host may change it), and that an update of its plug-in can rename or make its own. */
+class QuestionedParameter : public juce::AudioParameterFloat
+{
+public:
+    QuestionedParameter (int index, const juce::String& initialName)
+        : juce::AudioParameterFloat (juce::ParameterID{"p" + juce::String (index), 1}, initialName, 0.0f, 1.0f, 0.5f)
+        , name (initialName)
+    {
+    }
+
+    juce::String getName (int maximumLength) const override
+    {
+        ++questions;
+        return name.substring (0, maximumLength);
+    }
+
+    bool isAutomatable() const override
+    {
+        ++questions;
+        return hostMayChange;
+    }
+
+    juce::String name;
+    bool hostMayChange = true;
+    mutable int questions = 0;
+};
+
+class QuestionedPlugin : public PlainProcessor<>
+{
+public:
+    QuestionedPlugin()
+    {
+        for (const auto* name : {"Filter Cutoff", "Resonance", "Master Volume", "MIDI CC 7", "Filter Drive"})
+            addParameter (new QuestionedParameter (getParameters().size(), name));
+    }
+
+    QuestionedParameter& parameter (int index) const
+    {
+        return *static_cast<QuestionedParameter*> (getParameters()[index]);
+    }
+
+    int questions() const
+    {
+        int count = 0;
+        for (int i = 0; i < getParameters().size(); ++i)
+            count += std::exchange (parameter (i).questions, 0);
+        return count;
+    }
+
+    std::vector<float> values() const
+    {
+        std::vector<float> result;
+        for (auto* p : getParameters())
+            result.push_back (p->getValue());
+        return result;
+    }
+};
+
+struct RollCase
+{
+    const char* name;
+    const char* steps; // 'M' mutate, 'G' group mutate ("filter"), 'U' undo, 'R' redo, 'S' snapshot
+};
+
+void PrintTo (const RollCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class RollsOnceDecided : public ::testing::TestWithParam<RollCase>
+{
+protected:
+    /** Runs the steps; true when each did its work. */
+    bool run (const char* steps)
+    {
+        for (auto step : std::string (steps))
+        {
+            const auto undoDepth = engine.undoStack.size();
+            const auto redoDepth = engine.redoStack.size();
+
+            switch (step)
+            {
+                case 'M': // all but the volume and the MIDI controller
+                    if (engine.mutate (&plugin) != 3)
+                        return false;
+                    break;
+                case 'G': // Filter Cutoff and Filter Drive
+                    if (engine.mutateFiltered (&plugin, {"filter"}) != 2)
+                        return false;
+                    break;
+                case 'U':
+                    engine.undo (&plugin);
+                    if (engine.undoStack.size() + 1 != undoDepth)
+                        return false;
+                    break;
+                case 'R':
+                    engine.redo (&plugin);
+                    if (engine.redoStack.size() + 1 != redoDepth)
+                        return false;
+                    break;
+                default: // all but the MIDI controller
+                    if (engine.takeSnapshot (&plugin).size() != 4)
+                        return false;
+                    break;
+            }
+        }
+
+        return true;
+    }
+
+    QuestionedPlugin plugin;
+    MutationEngine engine;
+};
+
+// What may move was decided when the plug-in was loaded or its list rebuilt: a roll of
+// thousands of parameters pays for their values alone, not for a name read, lower-cased and
+// searched per parameter each time.
+TEST_P (RollsOnceDecided, AskNoParameterItsNameOrFlags)
+{
+    engine.intensity = 0.5f;
+    engine.decideMovable (&plugin);
+    ASSERT_GT (plugin.questions(), 0);
+
+    ASSERT_TRUE (run (GetParam().steps));
+    EXPECT_EQ (plugin.questions(), 0);
+}
+
+TEST_P (RollsOnceDecided, DecideAProcessorNobodyDecidedForOnce)
+{
+    engine.intensity = 0.5f;
+    plugin.questions();
+    ASSERT_TRUE (run (GetParam().steps));
+    EXPECT_EQ (plugin.questions(), 5 * 2) << "each parameter's name and flags, once";
+
+    ASSERT_TRUE (run (GetParam().steps));
+    EXPECT_EQ (plugin.questions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (MutationEngine, RollsOnceDecided,
+                          ::testing::Values (RollCase{"Mutate", "M"}, RollCase{"GroupMutate", "G"},
+                                             RollCase{"Undo", "MU"}, RollCase{"Redo", "MUR"},
+                                             RollCase{"Snapshot", "S"}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+/** How the engine comes to a new decision: the owner's rebuild of the list, or the history
+    cleared when the hosted instance is replaced. */
+struct RedecisionCase
+{
+    const char* name;
+    void (*redecide) (MutationEngine&, QuestionedPlugin&);
+};
+
+void PrintTo (const RedecisionCase& testCase, std::ostream* stream)
+{
+    *stream << testCase.name;
+}
+
+class Redecision : public ::testing::TestWithParam<RedecisionCase>
+{
+};
+
+TEST_P (Redecision, FollowsWhatTheParametersSayNow)
+{
+    QuestionedPlugin plugin;
+    MutationEngine engine;
+    engine.intensity = 1.0f;
+    engine.random.setSeed (42);
+    engine.decideMovable (&plugin);
+
+    // An update of the plug-in: its cutoff becomes its own, its resonance a MIDI controller's,
+    // and its volume a control the die may move.
+    plugin.parameter (0).hostMayChange = false;
+    plugin.parameter (1).name = "Resonance CC 3";
+    plugin.parameter (2).name = "Brightness";
+    GetParam().redecide (engine, plugin);
+
+    const auto before = plugin.values();
+    EXPECT_EQ (engine.mutate (&plugin), 2) << "Brightness and Filter Drive";
+    const auto after = plugin.values();
+
+    for (int i : {0, 1, 3})
+        EXPECT_EQ (after[(size_t) i], before[(size_t) i]) << plugin.parameter (i).name;
+
+    EXPECT_NE (after[2], before[2]) << "Brightness moves";
+    EXPECT_EQ (engine.undoStack.back().size(), 2u) << "the snapshot holds what may move, no more";
+}
+
+INSTANTIATE_TEST_SUITE_P (MutationEngine, Redecision,
+                          ::testing::Values (RedecisionCase{"DecideAgain", [] (MutationEngine& e, QuestionedPlugin& p)
+                                                            { e.decideMovable (&p); }},
+                                             RedecisionCase{"ClearTheHistory", [] (MutationEngine& e, QuestionedPlugin&)
+                                                            { e.clearHistory(); }}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MutationEngineDecision, IsNeverTakenForAnotherProcessor)
+{
+    QuestionedPlugin decided, other;
+    MutationEngine engine;
+    engine.intensity = 1.0f;
+    engine.random.setSeed (42);
+    engine.decideMovable (&decided);
+
+    for (int i = 0; i < other.getParameters().size(); ++i)
+        other.parameter (i).hostMayChange = false;
+
+    const auto before = other.values();
+    EXPECT_EQ (engine.mutate (&other), 0);
+    EXPECT_EQ (engine.mutateFiltered (&other, {"filter"}), 0);
+    engine.undo (&other);
+    EXPECT_EQ (other.values(), before);
+    EXPECT_TRUE (engine.redoStack.back().empty()) << "the other plug-in has nothing a host may change";
+}
 
 } // namespace
