@@ -2,6 +2,8 @@
 
 #include "edition/Edition.h"
 #include "engine/KorvaneEditor.h"
+#include "library/CanonicalPath.h"
+#include "library/LibraryMatch.h"
 
 namespace
 {
@@ -187,20 +189,17 @@ PluginState KorvaneProcessor::stateToSave() const
             state.description = restore.description;
             state.hasPlugin = true;
             state.hostedState = restore.hostedState;
-            carried = false;
         }
-        else
+        else if (carried)
         {
+            // What an earlier restore carried for a plug-in it could not load goes; a plug-in
+            // still hosted keeps playing and stays named with its state.
             state.description = {};
             state.hasPlugin = false;
-
-            // What an earlier restore carried for a plug-in it could not load goes with it;
-            // a plug-in still hosted keeps its state.
-            if (carried)
-                state.hostedState.clear();
-
-            carried = false;
+            state.hostedState.clear();
         }
+
+        carried = false;
     }
 
     return state;
@@ -217,12 +216,13 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
     if (!restore.hasPlugin)
     {
         clearLoadedDescription();
+        restoreLoadError = {};
     }
     else
     {
         juce::String errorText;
 
-        if (loadHostedPlugin (restore.description, errorText))
+        if (loadRestoredPlugin (restore.description, errorText))
         {
             juce::MemoryBlock hostedState;
 
@@ -237,16 +237,40 @@ void KorvaneProcessor::applyRestoredState (const PluginState& restore)
         {
             // Recorded also when the load fails, so later saves keep naming the plug-in this
             // state carried, with its state, rather than whichever one was hosted before it.
-            const juce::ScopedLock sl (publishedLock);
-            published.description = restore.description;
-            published.hasPlugin = true;
-            published.hostedState = restore.hostedState;
-            hostedStateIsCarried = true;
+            {
+                const juce::ScopedLock sl (publishedLock);
+                published.description = restore.description;
+                published.hasPlugin = true;
+                published.hostedState = restore.hostedState;
+                hostedStateIsCarried = true;
+            }
+
+            // Kept for the window, open now or later: a project that comes back without its
+            // plug-in must not look as if it had.
+            const auto name =
+                restore.description.name.isNotEmpty() ? restore.description.name : restore.description.fileOrIdentifier;
+            restoreLoadError = "Error: " + name + " could not be loaded: " + errorText;
         }
     }
 
     if (onStateRestored)
         onStateRestored();
+}
+
+bool KorvaneProcessor::loadRestoredPlugin (const juce::PluginDescription& description, juce::String& errorText)
+{
+    if (loadHostedPlugin (description, errorText))
+        return true;
+
+    // A project made on another machine names the plug-in where it was installed there; the
+    // library knows where it is here, as it does for a preset. The same file is not tried twice.
+    const auto match = LibraryMatch::findInLibraryFiles (pluginHost.formatManager, description);
+
+    if (!match.has_value() ||
+        CanonicalPath::of (match->fileOrIdentifier) == CanonicalPath::of (description.fileOrIdentifier))
+        return false;
+
+    return loadHostedPlugin (*match, errorText);
 }
 
 //==============================================================================
@@ -263,6 +287,7 @@ bool KorvaneProcessor::loadHostedPlugin (const juce::PluginDescription& descript
     const bool replacesInstance = pluginHost.instance != nullptr;
     const bool loaded = pluginHost.loadPlugin (description, errorText);
     hostedStateLeftOutReported = false;
+    restoreLoadError = {};
 
     // Snapshots point at the parameters of the instance the load has just deleted.
     mutationEngine.clearHistory();
@@ -416,15 +441,20 @@ juce::PluginDescription KorvaneProcessor::getLoadedDescription() const
 
 void KorvaneProcessor::clearLoadedDescription()
 {
+    // What plays is what a save writes: a hosted plug-in stays named, with its state.
+    if (pluginHost.instance != nullptr)
+        return;
+
     const juce::ScopedLock sl (publishedLock);
     published.description = juce::PluginDescription();
     published.hasPlugin = false;
-
-    // A plug-in still hosted keeps its state; what was carried for one not loaded goes.
-    if (hostedStateIsCarried)
-        published.hostedState.clear();
-
+    published.hostedState.clear();
     hostedStateIsCarried = false;
+}
+
+const juce::String& KorvaneProcessor::getRestoreLoadError() const
+{
+    return restoreLoadError;
 }
 
 bool KorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -71,8 +71,13 @@ public:
     bool hasLoadedDescription() const;
     juce::PluginDescription getLoadedDescription() const;
 
-    /** A save names no plug-in any more; what it carried for one goes too. */
+    /** With nothing hosted, a save names no plug-in any more and what it carried for one goes
+        too. A hosted plug-in keeps playing, so it stays named with its state. */
     void clearLoadedDescription();
+
+    /** Why the last restore left no plug-in hosted, as the window's status line tells it; empty
+        once a restore or a load has gone through since. Message thread. */
+    const juce::String& getRestoreLoadError() const;
 
     //==============================================================================
     // Operations on the hosted plug-in. Message thread.
@@ -121,6 +126,9 @@ private:
     PluginState stateToSave() const;
     void applyRestoredState (const PluginState& restore);
 
+    /** The named plug-in, or else the library's entry for it (LibraryMatch). */
+    bool loadRestoredPlugin (const juce::PluginDescription& description, juce::String& errorText);
+
     /** Reads the hosted plug-in's state into the published values. */
     void publishHostedState();
 
@@ -137,6 +145,9 @@ private:
     // names that plug-in, so opening and saving a project on such a machine keeps the user's
     // data. Guarded by publishedLock.
     bool hostedStateIsCarried = false;
+
+    // Message thread.
+    juce::String restoreLoadError;
 
     // Whether a save has left the hosted state out since the window last heard of it, and whether
     // it has heard of it for the plug-in now hosted (message thread).

@@ -136,6 +136,9 @@ private:
     void loadRandomMatching (const std::function<bool (const juce::PluginDescription&)>& isWanted,
                              const juce::String& textWhenNoneScanned, const juce::String& textWhenNoneLeft);
 
+    /** The controls that act on a hosted plug-in: the mutate die, save as new and REFRESH. */
+    void enablePluginControls (bool pluginHosted);
+
     // Mutation (MainComponentMutation.cpp).
     void mutateClicked();
     void undoClicked();

@@ -94,9 +94,7 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
 
         showPluginEditor();
 
-        mutateDice.setEnabled (true);
-        saveNewButton.setEnabled (true);
-        parameterList.refreshButton.setEnabled (true);
+        enablePluginControls (true);
         overwriteButton.setEnabled (false);
         updateUndoRedoButtons();
     }
@@ -109,6 +107,13 @@ void MainComponent::loadPluginFromDescription (const juce::PluginDescription& de
     }
 
     loadingInProgress = false;
+}
+
+void MainComponent::enablePluginControls (bool pluginHosted)
+{
+    mutateDice.setEnabled (pluginHosted);
+    saveNewButton.setEnabled (pluginHosted);
+    parameterList.refreshButton.setEnabled (pluginHosted);
 }
 
 void MainComponent::showPluginEditor()

@@ -2,7 +2,7 @@
 
 #include "engine/KorvaneProcessor.h"
 #include "engine/PluginHost.h"
-#include "library/CanonicalPath.h"
+#include "library/LibraryMatch.h"
 #include "presets/PresetBrowser.h"
 #include "presets/SavePresetDialog.h"
 #include "ui/PlatformWindowFunctions.h"
@@ -80,44 +80,10 @@ PresetManager::Preset MainComponent::getCurrentState()
 void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
 {
     // Look the plug-in up before anything changes: a preset whose plug-in is unknown leaves the
-    // window as it was. A bundle that has moved is still found by its file name.
-    const auto types = pluginDatabase.knownList.getTypes();
-    const juce::PluginDescription* found = nullptr;
+    // window as it was. A restore finds its plug-in the same way.
+    const auto found = LibraryMatch::findByPath (pluginDatabase.knownList.getTypes(), preset.pluginPath);
 
-    for (const auto& type : types)
-        if (type.fileOrIdentifier.equalsIgnoreCase (preset.pluginPath))
-        {
-            found = &type;
-            break;
-        }
-
-    // The same bundle named through a linked folder, or with "/./" or "//", is the same plug-in.
-    if (found == nullptr && juce::File::isAbsolutePath (preset.pluginPath))
-    {
-        const auto canonical = CanonicalPath::of (preset.pluginPath);
-
-        for (const auto& type : types)
-            if (juce::File::isAbsolutePath (type.fileOrIdentifier) &&
-                CanonicalPath::of (type.fileOrIdentifier) == canonical)
-            {
-                found = &type;
-                break;
-            }
-    }
-
-    if (found == nullptr)
-    {
-        const auto stem = juce::File (preset.pluginPath).getFileNameWithoutExtension();
-
-        for (const auto& type : types)
-            if (type.name.equalsIgnoreCase (stem) || type.descriptiveName.equalsIgnoreCase (stem))
-            {
-                found = &type;
-                break;
-            }
-    }
-
-    if (found == nullptr)
+    if (!found.has_value())
     {
         showWarning (*this, "Preset Load Failed",
                      "Plugin not found in scanned database:\n" + preset.pluginPath +
@@ -176,9 +142,7 @@ void MainComponent::onPresetLoaded (const PresetManager::Preset& preset)
     else
         statusLabel.setText ("Loaded: " + pluginName, juce::dontSendNotification);
 
-    mutateDice.setEnabled (true);
-    saveNewButton.setEnabled (true);
-    parameterList.refreshButton.setEnabled (true);
+    enablePluginControls (true);
     overwriteButton.setEnabled (preset.name.isNotEmpty());
     updateUndoRedoButtons();
 
@@ -403,9 +367,23 @@ void MainComponent::refreshFromProcessorState()
         showPluginEditor();
 
         statusLabel.setText ("Loaded: " + pluginName, juce::dontSendNotification);
-        mutateDice.setEnabled (true);
-        saveNewButton.setEnabled (true);
-        parameterList.refreshButton.setEnabled (true);
+        enablePluginControls (true);
+    }
+    else
+    {
+        // A restore that could not load its plug-in has taken the one shown away: nothing of
+        // it may stay on screen, and the reason takes its place.
+        pluginName = {};
+        pluginPath = {};
+        pluginManufacturer = {};
+        parameterList.buildFromPlugin (nullptr);
+        removePluginEditor();
+        updateDesignSize();
+
+        const auto& error = processor.getRestoreLoadError();
+        statusLabel.setText (error.isNotEmpty() ? error : juce::String ("NO PLUGIN LOADED"),
+                             juce::dontSendNotification);
+        enablePluginControls (false);
     }
 
     updateUndoRedoButtons();

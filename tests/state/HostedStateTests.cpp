@@ -173,10 +173,10 @@ TEST_F (HostedState, RestoreWithoutPluginKeepsTheHostedPluginPlaying)
     restore (processor, frame ("<KORVANE><MUTATION intensity=\"0.2\"/></KORVANE>"));
 
     EXPECT_EQ (hosted, processor.pluginHost.instance.get());
-    EXPECT_FALSE (processor.hasLoadedDescription());
-    EXPECT_EQ (juce::String(), processor.getLoadedDescription().name);
+    EXPECT_TRUE (processor.hasLoadedDescription());
+    EXPECT_EQ (instrumentDescription().fileOrIdentifier, processor.getLoadedDescription().fileOrIdentifier);
     EXPECT_GT (renderPeak (processor), 0.01f);
-    EXPECT_EQ (juce::String ("STATE MUTATION UI"), tagsOfSave (processor));
+    EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), tagsOfSave (processor));
 }
 
 TEST_F (HostedState, UndecodableStateTextLeavesTheDefaultState)

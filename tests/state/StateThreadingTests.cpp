@@ -195,7 +195,7 @@ TEST (StateThreading, SaveWhileARestoreIsPendingWritesWhatTheRestoreWillApply)
     EXPECT_EQ (juce::String ("the restored one"), instrumentNote (*processor.pluginHost.instance));
 }
 
-TEST (StateThreading, SaveWhileARestoreWithoutPluginIsPendingKeepsTheHostedState)
+TEST (StateThreading, SaveWhileARestoreWithoutPluginIsPendingKeepsTheHostedPlugin)
 {
     KorvaneProcessor processor;
     ASSERT_TRUE (loadAndRecord (processor, instrumentDescription()));
@@ -206,7 +206,7 @@ TEST (StateThreading, SaveWhileARestoreWithoutPluginIsPendingKeepsTheHostedState
     const auto written = parse (save (processor));
 
     ASSERT_NE (nullptr, written);
-    EXPECT_EQ (juce::String ("STATE MUTATION UI"), childTags (*written));
+    EXPECT_EQ (juce::String ("PLUGIN STATE MUTATION UI"), childTags (*written));
     EXPECT_EQ (0.9f, (float) child (*written, "MUTATION")->getDoubleAttribute ("intensity"));
 
     KorvaneProcessor check;
