@@ -266,6 +266,10 @@ TEST_F (PluginLoading, EditorAskingForNoSizeCountsAsTheSmallestArea)
     EXPECT_EQ (700, window().designWidth);
     EXPECT_EQ (500, window().designHeight);
 
+    // The window's design size is its smallest both before and after the editor's late size
+    // arrives, so its settling says nothing of the placement: wait for the placement itself.
+    runMessageLoopUntil ([this]
+                         { return std::abs (expectedScale() - hostedEditorPlacement().scale) <= onePixelOfScale(); });
     const auto placement = hostedEditorPlacement();
     EXPECT_NEAR (14.0f, placement.topLeft.x, 1.0e-3f);
     EXPECT_NEAR (62.0f, placement.topLeft.y, 1.0e-3f);
