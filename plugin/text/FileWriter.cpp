@@ -391,6 +391,18 @@ bool unsupported (int errorNumber)
     return errorNumber == ENOTSUP || errorNumber == EOPNOTSUPP;
 }
 
+/** Whether a failure to read an attribute of the replaced file, or to set it on the temporary,
+    means only that this one cannot be kept: the file system takes none, it went meanwhile, this
+    process may not read or set it (a `security.` or `trusted.` one), or it names a user or holds
+    a capability this process cannot map (in a sandbox's user namespace). A disk that fails or is
+    full is told instead. */
+bool cannotBeKept (int errorNumber)
+{
+    return unsupported (errorNumber) || errorNumber == kNoSuchAttribute || errorNumber == EPERM ||
+           errorNumber == EACCES || errorNumber == EINVAL || errorNumber == ERANGE || errorNumber == E2BIG ||
+           errorNumber == EOVERFLOW;
+}
+
 struct Attribute
 {
     std::string name;
@@ -420,21 +432,11 @@ bool readAttributes (const char* path, std::vector<Attribute>& attributes)
 
         if (readWhole (read, attribute.value))
             attributes.push_back (std::move (attribute));
-        else if (errno != kNoSuchAttribute && errno != EACCES && errno != EPERM && !unsupported (errno))
+        else if (!cannotBeKept (errno))
             return false;
     }
 
     return true;
-}
-
-/** Whether a failure to set an attribute on the temporary means only that it cannot be kept
-    here: the file system takes none, this process may not set it (a `security.` or `trusted.`
-    one), or it names a user this process cannot map (in a sandbox's user namespace). A disk that
-    fails or is full is told instead. */
-bool cannotBeKept (int errorNumber)
-{
-    return unsupported (errorNumber) || errorNumber == EPERM || errorNumber == EACCES || errorNumber == EINVAL ||
-           errorNumber == ERANGE || errorNumber == E2BIG;
 }
 
 #if defined(__linux__)
