@@ -892,7 +892,7 @@ std::string accessList (std::initializer_list<std::tuple<unsigned, unsigned, juc
 
 constexpr juce::uint32 kNoId = 0xffffffff;
 
-/** The preset of the report: the owner rw-, another user rw-, the owning group r--, the mask rw-,
+/** A preset shared with another user: the owner rw-, that user rw-, the owning group r--, the mask rw-,
     others r--, so mode 0664. */
 std::string sharedWithAnotherUser()
 {
