@@ -1,5 +1,6 @@
 #include "text/FileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -313,18 +315,217 @@ bool resolveTarget (const juce::File& target, juce::File& resolved)
     return true;
 }
 
-/** Gives the temporary the mode bits of the file it is to replace, and its group where this
-    process may set it; a new file keeps the mode the temporary was made with. */
-bool takeOverMode (int descriptor, const juce::File& replaced)
+// The path forms read the replaced file without opening it (it need not be readable, and what
+// stands there may have changed since it was looked at); the temporary is set through its descriptor.
+#if defined(__APPLE__)
+constexpr int kNoSuchAttribute = ENOATTR;
+
+ssize_t listAttributes (const char* path, char* names, size_t size)
 {
+    return ::listxattr (path, names, size, XATTR_NOFOLLOW);
+}
+
+ssize_t getAttribute (const char* path, const char* name, void* value, size_t size)
+{
+    return ::getxattr (path, name, value, size, 0, XATTR_NOFOLLOW);
+}
+
+int setAttribute (int descriptor, const char* name, const void* value, size_t size)
+{
+    return ::fsetxattr (descriptor, name, value, size, 0, 0);
+}
+#else
+constexpr int kNoSuchAttribute = ENODATA;
+
+ssize_t listAttributes (const char* path, char* names, size_t size)
+{
+    return ::llistxattr (path, names, size);
+}
+
+ssize_t getAttribute (const char* path, const char* name, void* value, size_t size)
+{
+    return ::lgetxattr (path, name, value, size);
+}
+
+int setAttribute (int descriptor, const char* name, const void* value, size_t size)
+{
+    return ::fsetxattr (descriptor, name, value, size, 0);
+}
+#endif
+
+/** Fills `bytes` with what `read` gives, asking first for the size: false, with errno set, when
+    it fails, or keeps growing between the asking and the reading. */
+template <typename Read>
+bool readWhole (Read read, std::vector<char>& bytes)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto size = read (nullptr, 0);
+
+        if (size < 0)
+            return false;
+
+        bytes.resize ((size_t) size);
+
+        if (size == 0)
+            return true;
+
+        const auto got = read (bytes.data(), bytes.size());
+
+        if (got >= 0)
+        {
+            bytes.resize ((size_t) got);
+            return true;
+        }
+
+        if (errno != ERANGE)
+            return false;
+    }
+
+    errno = ERANGE;
+    return false;
+}
+
+bool unsupported (int errorNumber)
+{
+    return errorNumber == ENOTSUP || errorNumber == EOPNOTSUPP;
+}
+
+/** Whether a failure to read an attribute of the replaced file, or to set it on the temporary,
+    means only that this one cannot be kept: the file system takes none, it went meanwhile, this
+    process may not read or set it (a `security.` or `trusted.` one), or it names a user or holds
+    a capability this process cannot map (in a sandbox's user namespace). A disk that fails or is
+    full is told instead. */
+bool cannotBeKept (int errorNumber)
+{
+    return unsupported (errorNumber) || errorNumber == kNoSuchAttribute || errorNumber == EPERM ||
+           errorNumber == EACCES || errorNumber == EINVAL || errorNumber == ERANGE || errorNumber == E2BIG ||
+           errorNumber == EOVERFLOW;
+}
+
+struct Attribute
+{
+    std::string name;
+    std::vector<char> value;
+};
+
+/** The extended attributes of the file at `path` that this process may read (none where the file
+    system has none); false, with errno set, when they could not be read. */
+bool readAttributes (const char* path, std::vector<Attribute>& attributes)
+{
+    std::vector<char> names;
+
+    if (!readWhole ([path] (char* into, size_t size) { return listAttributes (path, into, size); }, names))
+        return unsupported (errno);
+
+    for (size_t at = 0; at < names.size();)
+    {
+        const auto end = std::find (names.begin() + (std::ptrdiff_t) at, names.end(), '\0');
+        Attribute attribute{std::string (names.begin() + (std::ptrdiff_t) at, end), {}};
+        at = (size_t) (end - names.begin()) + 1;
+
+        if (attribute.name.empty())
+            continue;
+
+        const auto read = [&] (char* into, size_t size)
+        { return getAttribute (path, attribute.name.c_str(), into, size); };
+
+        if (readWhole (read, attribute.value))
+            attributes.push_back (std::move (attribute));
+        else if (!cannotBeKept (errno))
+            return false;
+    }
+
+    return true;
+}
+
+#if defined(__linux__)
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+/** The rights a POSIX access list, as Linux stores it in its attribute (a version, then entries
+    of tag, rights and id, all little-endian), gives the owning group itself; none when the list
+    cannot be read. */
+mode_t owningGroupRights (const std::vector<char>& list)
+{
+    constexpr size_t headerBytes = 4, entryBytes = 8;
+    constexpr unsigned version = 2, owningGroup = 0x04;
+    const auto byteAt = [&list] (size_t at) { return (unsigned) (unsigned char) list[at]; };
+
+    if (list.size() < headerBytes || byteAt (0) != version || byteAt (1) != 0 || byteAt (2) != 0 || byteAt (3) != 0)
+        return 0;
+
+    for (size_t at = headerBytes; at + entryBytes <= list.size(); at += entryBytes)
+        if ((byteAt (at) | (byteAt (at + 1) << 8)) == owningGroup)
+            return (mode_t) (byteAt (at + 2) & 07);
+
+    return 0;
+}
+#endif
+
+/** Gives the temporary what the file it is to replace has: its group where this process may set
+    it, its extended attributes, its access list among them, and its mode bits. A new file keeps
+    the mode the temporary was made with. An attribute that cannot be kept here is left out; the
+    owning group then never gets more than its own rights. */
+bool takeOver (int descriptor, const juce::File& replaced)
+{
+    const auto path = replaced.getFullPathName();
     struct stat existing;
 
-    if (::stat (replaced.getFullPathName().toRawUTF8(), &existing) != 0 || !S_ISREG (existing.st_mode))
+    if (::stat (path.toRawUTF8(), &existing) != 0 || !S_ISREG (existing.st_mode))
         return true;
+
+    std::vector<Attribute> attributes;
+
+    if (!readAttributes (path.toRawUTF8(), attributes))
+        return false;
 
     // Before the mode: changing the group clears the set-group-id bit.
     [[maybe_unused]] const auto grouped = ::fchown (descriptor, (uid_t) -1, existing.st_gid);
-    return ::fchmod (descriptor, existing.st_mode & 07777) == 0;
+
+    // Before the mode as well, which may take away the write permission a `user.` attribute needs.
+    const Attribute* accessList = nullptr;
+
+    for (const auto& attribute : attributes)
+    {
+#if defined(__linux__)
+        if (attribute.name == kAccessList)
+        {
+            accessList = &attribute;
+            continue;
+        }
+#endif
+
+        if (setAttribute (descriptor, attribute.name.c_str(), attribute.value.data(), attribute.value.size()) != 0 &&
+            !cannotBeKept (errno))
+            return false;
+    }
+
+#if defined(__linux__)
+    // A list the temporary took from its folder's default is not the replaced file's.
+    ::fremovexattr (descriptor, kAccessList);
+#endif
+
+    if (::fchmod (descriptor, existing.st_mode & 07777) != 0)
+        return false;
+
+    if (accessList == nullptr)
+        return true;
+
+#if defined(__linux__)
+    // After the mode, which sets the list's mask.
+    if (setAttribute (descriptor, kAccessList, accessList->value.data(), accessList->value.size()) == 0)
+        return true;
+
+    if (!cannotBeKept (errno))
+        return false;
+
+    // Without its list a file's group bits are the owning group's own: those of a file with a list
+    // show the list's mask, which may allow more than the owning group's entry did.
+    const auto groupBits = existing.st_mode & (owningGroupRights (accessList->value) << 3);
+    return ::fchmod (descriptor, (existing.st_mode & 07707) | groupBits) == 0;
+#else
+    return true;
+#endif
 }
 
 void syncFolder (const juce::File& folder)
@@ -339,6 +540,31 @@ void syncFolder (const juce::File& folder)
     }
 }
 
+/** What stands at a path, in words, when it is neither a regular file nor a folder (a folder is
+    told by the rename, which refuses it); nullptr for those. */
+const char* otherKindOf (mode_t mode)
+{
+    if (S_ISREG (mode) || S_ISDIR (mode))
+        return nullptr;
+
+    if (S_ISFIFO (mode))
+        return "a FIFO";
+
+    if (S_ISSOCK (mode))
+        return "a socket";
+
+    if (S_ISCHR (mode))
+        return "a character device";
+
+    if (S_ISBLK (mode))
+        return "a block device";
+
+    if (S_ISLNK (mode))
+        return "a symbolic link";
+
+    return "of an unknown kind";
+}
+
 /** One file's new bytes, written whole to a temporary beside the file they replace and not yet
     renamed into place. */
 struct Staged
@@ -350,9 +576,29 @@ struct Staged
     bool existed = false;
 };
 
-/** Makes and fills the temporary for a write of `target`; false, with the reason in `error` and
-    nothing left behind, when it could not be written whole. */
-bool stage (const juce::File& target, const void* data, size_t numBytes, Staged& staged, juce::String& error)
+/** Whether the write may put a file where `staged.resolved` is: only a regular file is replaced
+    (or a name taken where nothing is); a FIFO or a device renamed over would be lost, and the
+    system's own, reached through a link, replaced. Looked at without opening anything, since
+    opening a FIFO waits for a writer. False, with the reason in `error`, otherwise. */
+bool mayReplace (const Staged& staged, juce::String& error)
+{
+    struct stat entry;
+
+    if (::lstat (staged.resolved.getFullPathName().toRawUTF8(), &entry) != 0)
+        return true;
+
+    if (const auto* kind = otherKindOf (entry.st_mode))
+    {
+        error = staged.target.getFullPathName() + ": Not a regular file (" + kind + ")";
+        return false;
+    }
+
+    return true;
+}
+
+/** Finds the file a write of `target` replaces; false, with the reason in `error`, when there is
+    none it may replace. */
+bool locate (const juce::File& target, Staged& staged, juce::String& error)
 {
     staged.target = target;
 
@@ -368,16 +614,34 @@ bool stage (const juce::File& target, const void* data, size_t numBytes, Staged&
         return false;
     }
 
-    const auto folder = staged.resolved.getParentDirectory();
-
     // Told before anything is made, since the temporary's own name is shortened to fit.
-    if (std::strlen (staged.resolved.getFileName().toRawUTF8()) > longestName (folder))
+    if (std::strlen (staged.resolved.getFileName().toRawUTF8()) > longestName (staged.resolved.getParentDirectory()))
     {
         error = FileWriter::describeFailure (target, ENAMETOOLONG);
         return false;
     }
 
-    removeStaleTemporaries (folder);
+    return mayReplace (staged, error);
+}
+
+/** Whether two located files are one: the same file on the same device where both exist (two
+    links, or two names of one file), else the same path. */
+bool sameFile (const juce::File& first, const juce::File& second)
+{
+    struct stat a, b;
+
+    if (::stat (first.getFullPathName().toRawUTF8(), &a) == 0 && ::stat (second.getFullPathName().toRawUTF8(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+
+    return first == second;
+}
+
+/** Makes and fills the temporary for a located write; false, with the reason in `error` and
+    nothing left behind, when it could not be written whole. */
+bool stage (Staged& staged, const void* data, size_t numBytes, juce::String& error)
+{
+    const auto& target = staged.target;
+    removeStaleTemporaries (staged.resolved.getParentDirectory());
 
     const auto descriptor = createTemporary (staged.resolved, staged.temporary);
 
@@ -389,8 +653,7 @@ bool stage (const juce::File& target, const void* data, size_t numBytes, Staged&
 
     // A file system that runs out of room may say so at any of these: the write, the sync (when
     // the blocks are only then allocated) or the close (on network file systems).
-    if (!takeOverMode (descriptor, staged.resolved) || !writeAll (descriptor, data, numBytes) ||
-        ::fsync (descriptor) != 0)
+    if (!takeOver (descriptor, staged.resolved) || !writeAll (descriptor, data, numBytes) || ::fsync (descriptor) != 0)
     {
         const auto errorNumber = errno;
         ::close (descriptor);
@@ -443,7 +706,21 @@ bool FileWriter::writeTogether (const std::vector<Contents>& files, juce::String
     };
 
     for (size_t i = 0; i < files.size(); ++i)
-        if (!stage (files[i].target, files[i].data, files[i].numBytes, staged[i], error))
+        if (!locate (files[i].target, staged[i], error))
+            return false;
+
+    // The second content would silently replace the first.
+    for (size_t i = 0; i < staged.size(); ++i)
+        for (size_t j = i + 1; j < staged.size(); ++j)
+            if (sameFile (staged[i].resolved, staged[j].resolved))
+            {
+                error = staged[j].target.getFullPathName() + ": The same file as " +
+                        staged[i].target.getFullPathName() + ", written twice at once";
+                return false;
+            }
+
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!stage (staged[i], files[i].data, files[i].numBytes, error))
             return discard();
 
     // Every file but the last keeps a second name until all are in place, under which it is put
@@ -468,14 +745,18 @@ bool FileWriter::writeTogether (const std::vector<Contents>& files, juce::String
 
     for (size_t i = 0; i < staged.size(); ++i)
     {
-        if (::rename (staged[i].temporary.getFullPathName().toRawUTF8(),
-                      staged[i].resolved.getFullPathName().toRawUTF8()) == 0)
+        // Looked at again right before the rename: what stands there may have changed meanwhile.
+        if (mayReplace (staged[i], error))
         {
-            staged[i].temporary = juce::File();
-            continue;
-        }
+            if (::rename (staged[i].temporary.getFullPathName().toRawUTF8(),
+                          staged[i].resolved.getFullPathName().toRawUTF8()) == 0)
+            {
+                staged[i].temporary = juce::File();
+                continue;
+            }
 
-        error = describeFailure (staged[i].target, errno);
+            error = describeFailure (staged[i].target, errno);
+        }
 
         for (size_t j = 0; j < i; ++j)
         {

@@ -16,8 +16,11 @@
     the next write in its folder, and a temporary some other writer is filling right now never is.
 
     A target that is a symbolic link stays one: the file it leads to is the one replaced, with the
-    temporary beside it. The file replaced keeps its mode bits, and its group where the process
-    may set it; a new file gets the usual mode (0666 less the umask).
+    temporary beside it. Only a regular file is replaced: a FIFO, a socket or a device there is
+    refused, and kept. The file replaced keeps its mode bits, its extended attributes (its access
+    list among them) and its group, as far as the process may set them; where its access list
+    cannot be kept, the owning group keeps no more than its own rights. A new file gets the usual
+    mode (0666 less the umask).
 
     Safe to call from any thread; it keeps no state of its own and touches nothing process-wide.
 */
@@ -41,8 +44,9 @@ public:
 
     /** Writes several files that belong together, so that all land or none does: each is written
         whole to its temporary first, and only then are they renamed into place, in order; when a
-        rename fails, the files already replaced are put back as they were. On failure `error`
-        gets the reason for the file that failed, as writeBytes tells it. */
+        rename fails, the files already replaced are put back as they were. Two entries that lead
+        to one file are refused before anything is written. On failure `error` gets the reason for
+        the file that failed, as writeBytes tells it. */
     static bool writeTogether (const std::vector<Contents>& files, juce::String& error);
 
     /** The text as UTF-8, exactly as given: no byte-order mark, line ends as they are. */

@@ -1,8 +1,10 @@
 // The one writer of files: a file lands whole or not at all, a failure is told with its reason,
 // a temporary left by a killed write is never mistaken for a file and goes with the next write,
 // and the lock beside a file keeps two writers of it apart. A rewrite keeps what the user set up:
-// a link stays a link, a file keeps its mode, and files written together land together.
+// a link stays a link, a file keeps its mode and its attributes, only a regular file is replaced,
+// and files written together land together, each once.
 
+#include "support/FifoWatchdog.h"
 #include "support/FullDisk.h"
 #include "support/ReadOnlyFolder.h"
 #include "text/FileUpdateLock.h"
@@ -19,10 +21,19 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace
 {
@@ -664,6 +675,99 @@ INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterLinks, ::testing::ValuesIn (kLin
 //==============================================================================
 namespace
 {
+/** Something other than a regular file where a log is written: the log itself, or what its link
+    leads to (a scan log pointed at /dev/null). */
+struct NodeCase
+{
+    const char* name;
+    mode_t kind;
+    bool throughALink;
+};
+
+void PrintTo (const NodeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const NodeCase kNodeCases[] = {
+    {"FifoThroughALink", S_IFIFO, true},
+    {"DeviceThroughALink", S_IFCHR, true},
+    {"SocketThroughALink", S_IFSOCK, true},
+    {"Fifo", S_IFIFO, false},
+};
+
+class FileWriterRefuses : public TextFolder, public ::testing::WithParamInterface<NodeCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterRefuses, AnythingButARegularFileAndLeavesItAsItWas)
+{
+    const auto& c = GetParam();
+    const auto node = folder.getChildFile ("node");
+    const auto path = node.getFullPathName().toStdString();
+
+    if (c.kind == S_IFIFO)
+    {
+        ASSERT_EQ (0, ::mkfifo (path.c_str(), 0644)) << path;
+    }
+    else if (c.kind == S_IFCHR)
+    {
+        // The numbers of /dev/null; the node is the test's own, in its own folder.
+        if (::mknod (path.c_str(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+            GTEST_SKIP() << "this process may not make a device node (" << systemMessage (errno)
+                         << "); the FIFO and the socket stand for it";
+    }
+    else
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT (path.size(), sizeof (address.sun_path)) << path;
+        std::memcpy (address.sun_path, path.c_str(), path.size());
+        const auto socket = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE (socket, 0);
+        ASSERT_EQ (0, ::bind (socket, reinterpret_cast<const sockaddr*> (&address), sizeof (address))) << path;
+        ::close (socket);
+    }
+
+    const auto target = c.throughALink ? folder.getChildFile ("scan_log.txt") : node;
+
+    if (c.throughALink)
+        makeLink (target, "node");
+
+    struct stat before;
+    ASSERT_EQ (0, ::lstat (path.c_str(), &before));
+    const auto namesBefore = namesIn (folder);
+    juce::String error;
+    bool written = true;
+
+    // A writer that opened the FIFO to look at it would wait here for a reader.
+    EXPECT_TRUE (returnsWithoutAWriter (
+        node, [&] { written = FileWriter::writeBytes (target, kNewBytes.data(), kNewBytes.size(), error); }));
+
+    EXPECT_FALSE (written);
+    EXPECT_TRUE (error.contains (target.getFullPathName())) << error;
+    EXPECT_TRUE (error.contains ("Not a regular file")) << error;
+
+    struct stat after;
+    ASSERT_EQ (0, ::lstat (path.c_str(), &after));
+    EXPECT_EQ (c.kind, after.st_mode & S_IFMT);
+    EXPECT_EQ (before.st_ino, after.st_ino);
+    EXPECT_EQ (before.st_rdev, after.st_rdev);
+    EXPECT_EQ (namesBefore, namesIn (folder));
+
+    if (c.throughALink)
+    {
+        EXPECT_EQ ("node", linkText (target));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterRefuses, ::testing::ValuesIn (kNodeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
 struct ModeCase
 {
     const char* name;
@@ -764,6 +868,161 @@ TEST_F (TextFolder, AFileKeepsItsGroupWhereTheProcessMaySetIt)
     EXPECT_EQ ((mode_t) 0664, entry.st_mode & 07777);
 }
 
+#if defined(__linux__)
+//==============================================================================
+namespace
+{
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kDefaultList = "system.posix_acl_default";
+
+/** A POSIX access list as Linux keeps it in an attribute: version 2, then for each entry its tag,
+    its rights and its id, little-endian. */
+std::string accessList (std::initializer_list<std::tuple<unsigned, unsigned, juce::uint32>> entries)
+{
+    std::string list ("\x02\x00\x00\x00", 4);
+
+    for (const auto& [tag, rights, id] : entries)
+        for (const auto& [value, bytes] :
+             std::initializer_list<std::pair<juce::uint32, int>>{{tag, 2}, {rights, 2}, {id, 4}})
+            for (int i = 0; i < bytes; ++i)
+                list += (char) ((value >> (8 * i)) & 0xff);
+
+    return list;
+}
+
+constexpr juce::uint32 kNoId = 0xffffffff;
+
+/** A preset shared with another user: the owner rw-, that user rw-, the owning group r--, the mask rw-,
+    others r--, so mode 0664. */
+std::string sharedWithAnotherUser()
+{
+    return accessList (
+        {{0x01, 6, kNoId}, {0x02, 6, ::geteuid() + 4321}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}});
+}
+
+/** The attribute's value; none when the file has no such attribute. */
+std::optional<std::string> attributeOf (const juce::File& file, const char* name)
+{
+    char value[4096];
+    const auto size = ::getxattr (file.getFullPathName().toRawUTF8(), name, value, sizeof (value));
+    return size < 0 ? std::nullopt : std::optional<std::string> (std::string (value, (size_t) size));
+}
+
+/** Sets an attribute, or says why the test's file system cannot take it. */
+std::optional<std::string> whyNot (const juce::File& file, const char* name, const std::string& value)
+{
+    if (::setxattr (file.getFullPathName().toRawUTF8(), name, value.data(), value.size(), 0) == 0)
+        return std::nullopt;
+
+    return "the file system of " + file.getFullPathName().toStdString() + " cannot hold " + name + ": " +
+           systemMessage (errno);
+}
+
+class FileWriterAttributes : public TextFolder
+{
+protected:
+    /** Makes a preset with a `user.` attribute and an access list; the reason where the file
+        system cannot hold either. */
+    std::optional<std::string> prepare()
+    {
+        writeRaw (preset, kOldBytes);
+
+        if (auto reason = whyNot (preset, "user.origin", "synced"))
+            return reason;
+
+        return whyNot (preset, kAccessList, sharedWithAnotherUser());
+    }
+
+    const juce::File preset = folder.getChildFile ("Pad.xml");
+};
+} // namespace
+
+TEST_F (FileWriterAttributes, ARewriteKeepsTheAttributesAndTheAccessList)
+{
+    if (const auto reason = prepare())
+        GTEST_SKIP() << *reason;
+
+    const auto listBefore = attributeOf (preset, kAccessList);
+    ASSERT_EQ ((mode_t) 0664, modeOf (preset)) << std::oct << modeOf (preset);
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (preset, kNewBytes.data(), kNewBytes.size(), error)) << error;
+
+    EXPECT_EQ (kNewBytes, bytesOf (preset));
+    EXPECT_EQ (std::optional<std::string> ("synced"), attributeOf (preset, "user.origin"));
+    EXPECT_EQ (listBefore, attributeOf (preset, kAccessList));
+    EXPECT_EQ ((mode_t) 0664, modeOf (preset)) << std::oct << modeOf (preset);
+}
+
+TEST_F (FileWriterAttributes, AFileWithoutAnAccessListTakesNoneFromItsFolder)
+{
+    writeRaw (preset, kOldBytes);
+    ASSERT_EQ (0, ::chmod (preset.getFullPathName().toRawUTF8(), 0640));
+
+    // Set after the file was made: a new file in the folder would take it, a rewrite must not.
+    if (const auto reason = whyNot (folder, kDefaultList, sharedWithAnotherUser()))
+        GTEST_SKIP() << *reason;
+
+    juce::String error;
+    ASSERT_TRUE (FileWriter::writeBytes (preset, kNewBytes.data(), kNewBytes.size(), error)) << error;
+
+    EXPECT_EQ (kNewBytes, bytesOf (preset));
+    EXPECT_EQ (std::nullopt, attributeOf (preset, kAccessList));
+    EXPECT_EQ ((mode_t) 0640, modeOf (preset)) << std::oct << modeOf (preset);
+}
+
+TEST_F (FileWriterAttributes, WhereTheAccessListCannotBeKeptTheOwningGroupGainsNoRights)
+{
+    if (const auto reason = prepare())
+        GTEST_SKIP() << *reason;
+
+    // A process in a user namespace that maps only its own user (a sandboxed host) reads the other
+    // user of the list as no one, and cannot set such a list on the temporary.
+    const auto user = ::geteuid();
+    const auto group = ::getegid();
+    constexpr int kWritten = 0, kNotWritten = 1, kNoNamespace = 2;
+    const auto child = ::fork();
+
+    if (child == 0)
+    {
+        const auto map = [] (const char* file, const std::string& text)
+        {
+            const auto descriptor = ::open (file, O_WRONLY | O_CLOEXEC);
+            const auto done =
+                descriptor >= 0 && ::write (descriptor, text.data(), text.size()) == (ssize_t) text.size();
+
+            if (descriptor >= 0)
+                ::close (descriptor);
+
+            return done;
+        };
+
+        if (::unshare (CLONE_NEWUSER) != 0 || !map ("/proc/self/setgroups", "deny") ||
+            !map ("/proc/self/uid_map", std::to_string (user) + " " + std::to_string (user) + " 1") ||
+            !map ("/proc/self/gid_map", std::to_string (group) + " " + std::to_string (group) + " 1"))
+            ::_exit (kNoNamespace);
+
+        juce::String error;
+        ::_exit (FileWriter::writeBytes (preset, kNewBytes.data(), kNewBytes.size(), error) ? kWritten : kNotWritten);
+    }
+
+    int status = 0;
+    ASSERT_EQ (child, ::waitpid (child, &status, 0));
+    ASSERT_TRUE (WIFEXITED (status));
+
+    if (WEXITSTATUS (status) == kNoNamespace)
+        GTEST_SKIP() << "this process cannot make a user namespace that maps only its own user";
+
+    EXPECT_EQ (kWritten, WEXITSTATUS (status));
+    EXPECT_EQ (kNewBytes, bytesOf (preset));
+    EXPECT_EQ (std::optional<std::string> ("synced"), attributeOf (preset, "user.origin"));
+    EXPECT_EQ (std::nullopt, attributeOf (preset, kAccessList));
+
+    // The mask allowed rw-, the owning group's own entry r--.
+    EXPECT_EQ ((mode_t) 0644, modeOf (preset)) << std::oct << modeOf (preset);
+}
+#endif
+
 //==============================================================================
 namespace
 {
@@ -842,4 +1101,79 @@ TEST_P (FileWriterTogether, NeitherLandsWhenTheSecondCannot)
 }
 
 INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterTogether, ::testing::ValuesIn (kTogetherCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+/** Two names in one write of several that lead to one file. */
+struct OneFileTwiceCase
+{
+    const char* name;
+    std::function<void (const juce::File& folder)> prepare; // makes "first.txt" and "second.txt"
+    bool fileThere;                                         // "Shared.txt" exists before the write
+};
+
+void PrintTo (const OneFileTwiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const OneFileTwiceCase kOneFileTwiceCases[] = {
+    {"TwoLinksToOneFile",
+     [] (const juce::File& folder)
+     {
+         writeRaw (folder.getChildFile ("Shared.txt"), kOldBytes);
+         makeLink (folder.getChildFile ("first.txt"), "Shared.txt");
+         makeLink (folder.getChildFile ("second.txt"), pathIn (folder, "Shared.txt"));
+     },
+     true},
+    {"TwoNamesOfOneFile",
+     [] (const juce::File& folder)
+     {
+         writeRaw (folder.getChildFile ("Shared.txt"), kOldBytes);
+         makeLink (folder.getChildFile ("first.txt"), "Shared.txt");
+         ASSERT_EQ (0, ::link (pathIn (folder, "Shared.txt").c_str(), pathIn (folder, "second.txt").c_str()));
+     },
+     true},
+    {"TwoLinksToOneFileNotMadeYet",
+     [] (const juce::File& folder)
+     {
+         makeLink (folder.getChildFile ("first.txt"), "Shared.txt");
+         makeLink (folder.getChildFile ("second.txt"), "./Shared.txt");
+     },
+     false},
+};
+
+class FileWriterOneFileTwice : public TextFolder, public ::testing::WithParamInterface<OneFileTwiceCase>
+{
+};
+} // namespace
+
+TEST_P (FileWriterOneFileTwice, IsRefusedAndTheFileStaysAsItWas)
+{
+    const auto& c = GetParam();
+    c.prepare (folder);
+
+    const auto first = folder.getChildFile ("first.txt");
+    const auto second = folder.getChildFile ("second.txt");
+    const auto shared = folder.getChildFile ("Shared.txt");
+    const auto namesBefore = namesIn (folder);
+    const std::string firstAfter = "VST3|/p/Kars.vst3|Kars\r\n";
+    juce::String error;
+
+    EXPECT_FALSE (FileWriter::writeTogether (
+        {{first, firstAfter.data(), firstAfter.size()}, {second, kNewBytes.data(), kNewBytes.size()}}, error));
+
+    EXPECT_TRUE (error.contains (second.getFullPathName())) << error;
+    EXPECT_TRUE (error.contains (first.getFullPathName())) << error;
+    EXPECT_EQ (namesBefore, namesIn (folder));
+    EXPECT_EQ (c.fileThere, shared.existsAsFile());
+
+    if (c.fileThere)
+    {
+        EXPECT_EQ (kOldBytes, bytesOf (shared));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (FileWriter, FileWriterOneFileTwice, ::testing::ValuesIn (kOneFileTwiceCases),
                           [] (const auto& info) { return std::string (info.param.name); });
