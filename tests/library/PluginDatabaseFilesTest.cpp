@@ -194,7 +194,7 @@ TEST_F (PluginDatabaseFiles, LoadingReplacesWhatWasInMemory)
 {
     database.disabled = {"stale"};
     database.userTouched = {"stale"};
-    database.crashed = {{"/stale", 1}};
+    database.crashed = {{"/stale", ExaminationVerdicts::Entry{1, std::nullopt, false}}};
 
     database.loadDisabled();
 
@@ -226,6 +226,17 @@ struct CrashListReadCase
     std::map<juce::String, juce::int64> expected;
 };
 
+/** The bundle times of the crash list's entries. */
+std::map<juce::String, juce::int64> bundleTimesOf (const ExaminationVerdicts::Entries& entries)
+{
+    std::map<juce::String, juce::int64> times;
+
+    for (const auto& [path, entry] : entries)
+        times[path] = entry.bundleModifiedMs;
+
+    return times;
+}
+
 TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
 {
     const CrashListReadCase cases[] = {
@@ -250,7 +261,7 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
     {
         writeBytes (database.crashedFile, testCase.content);
         database.loadDisabled();
-        EXPECT_EQ (database.crashed, testCase.expected) << testCase.what;
+        EXPECT_EQ (bundleTimesOf (database.crashed), testCase.expected) << testCase.what;
     }
 }
 
@@ -266,14 +277,16 @@ TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
     for (auto& entry : {bundle.getFullPathName(), file.getFullPathName(), gone.getFullPathName(), identifier})
         database.markCrashedFile (entry);
 
-    EXPECT_EQ (database.crashed[identifier], 0) << "an identifier names nothing on disk";
-    EXPECT_EQ (database.crashed[gone.getFullPathName()], 0);
+    EXPECT_EQ (database.crashed[identifier].bundleModifiedMs, 0) << "an identifier names nothing on disk";
+    EXPECT_EQ (database.crashed[gone.getFullPathName()].bundleModifiedMs, 0);
 
     expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
+    // Neither has a binary inside: "-" says so.
     const auto expected =
-        file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\r\n" +
-        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) + "\r\n";
+        file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\t-\r\n" +
+        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) +
+        "\t-\r\n";
     EXPECT_EQ (readBytes (database.crashedFile), expected.toStdString());
     EXPECT_EQ (database.crashed.size(), 2u);
     EXPECT_EQ (database.crashed.count (identifier), 0u);

@@ -457,12 +457,15 @@ TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionIsReadWhole)
                                 "/plugins/C\tD.vst3\t3000\t1700000000002\r\n";
     writeBytes (paths.scannedBinaries.file, earlier);
 
-    ScannedBinaries record (paths.scannedBinaries.file);
+    ScannedBinaries record (paths.scannedBinaries.file, paths.knownPluginsFile);
     record.load();
     juce::String error;
     ASSERT_TRUE (record.save (error)) << error;
 
-    EXPECT_EQ (readBytes (paths.scannedBinaries.file), earlier);
+    // A TAB in a path is written escaped now, so that it reads back as that path only.
+    EXPECT_EQ (readBytes (paths.scannedBinaries.file), "/plugins/A.vst3\t1000\t1700000000000\r\n"
+                                                       "/plugins/B.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n"
+                                                       "/plugins/C\\tD.vst3\t3000\t1700000000002\r\n");
     EXPECT_EQ (record.compare ("/plugins/A.vst3"), ScannedBinaries::Comparison::unknown);
 }
 
