@@ -255,6 +255,10 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
          "/p/a.vst3\t1\r\n/p/b.vst3\t2\xe2\x80",
          {}},
         {"a stray lead byte makes the list unreadable", "/p/\xc3x.vst3\t1\r\n/p/b.vst3\t2\r\n", {}},
+        {"this version's line of a failed binary", "/p/a.vst3\t5\t100\t6\t1:2:3\r\n", {{"/p/a.vst3", 5}}},
+        {"this version's line of a bundle without a binary", "/p/a.vst3\t5\t-\r\n", {{"/p/a.vst3", 5}}},
+        {"escaped path", "\\sp/a\\tb\\\\c\\nd.vst3\\s\t5\r\n", {{" p/a\tb\\c\nd.vst3 ", 5}}},
+        {"an escape no version writes names nothing", "/p/a\\x.vst3\t5\r\n/p/b.vst3\\\t6\r\n", {}},
     };
 
     for (auto& testCase : cases)
@@ -263,6 +267,36 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
         database.loadDisabled();
         EXPECT_EQ (bundleTimesOf (database.crashed), testCase.expected) << testCase.what;
     }
+}
+
+TEST_F (PluginDatabaseFiles, EveryPathReadsBackAsItselfFromTheCrashListAndTheScanRecord)
+{
+    // What a line cannot hold as it is, next to what it can.
+    const char* const names[] = {"Line\nBreak.vst3",        "Carriage\rReturn.vst3", "Tab\tInside.vst3",
+                                 "Back\\slash.vst3",         "Back\\n Escaped.vst3", " Blanks Around.vst3 ",
+                                 "Plain Name \xc3\xa9.vst3"};
+
+    for (auto* name : names)
+    {
+        const auto bundle = workFolder.getChildFile (juce::String::fromUTF8 (name));
+        ASSERT_TRUE (bundle.createDirectory()) << name;
+        database.markCrashedFile (bundle.getFullPathName());
+        database.scannedBinaries.record (bundle.getFullPathName(), {1, 2, 3, 4, 5});
+    }
+
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
+    expectWritten ([&] (juce::String& error) { return database.scannedBinaries.save (error); });
+    ASSERT_EQ (database.crashed.size(), std::size (names));
+
+    PluginDatabase reread (formatManager);
+    reread.loadDisabled();
+    reread.scannedBinaries.load();
+
+    EXPECT_EQ (reread.crashed, database.crashed);
+    EXPECT_EQ (reread.scannedBinaries.entriesNow(), database.scannedBinaries.entriesNow());
+
+    for (const auto& [path, entry] : reread.crashed)
+        EXPECT_TRUE (reread.isCrashedFile (path)) << path;
 }
 
 TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
