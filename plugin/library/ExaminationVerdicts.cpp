@@ -2,7 +2,10 @@
 
 #include "library/CanonicalPath.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -11,6 +14,12 @@ using Fingerprint = PluginBinaryFile::Fingerprint;
 constexpr auto kLargestSigned = (juce::uint64) std::numeric_limits<juce::int64>::max();
 constexpr auto kLargestUnsigned = std::numeric_limits<juce::uint64>::max();
 const char* const kNoBinary = "-";
+
+/** The characters a path is written with a backslash and a letter for, as a line cannot hold
+    them (a blank only at either end of the path, which readers trim). */
+const std::pair<juce::juce_wchar, char> kEscapes[] = {
+    {'\\', '\\'}, {'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}, {' ', 's'},
+};
 
 /** A decimal number of digits only, up to the largest the field can hold. */
 std::optional<juce::uint64> plainNumber (const juce::String& text, juce::uint64 largest)
@@ -288,9 +297,9 @@ void ExaminationVerdicts::eraseAll (Entries& entries, const std::set<juce::Strin
 
     for (auto entry = entries.begin(); entry != entries.end();)
     {
-        const bool named = filesOrIdentifiers.count (entry->first) > 0 ||
-                           (juce::File::isAbsolutePath (entry->first) &&
-                            canonical.count (CanonicalPath::of (entry->first)) > 0);
+        const bool named =
+            filesOrIdentifiers.count (entry->first) > 0 ||
+            (juce::File::isAbsolutePath (entry->first) && canonical.count (CanonicalPath::of (entry->first)) > 0);
         entry = named ? entries.erase (entry) : std::next (entry);
     }
 }
@@ -364,8 +373,8 @@ void ExaminationVerdicts::applyChanges (const Entries& base, const Entries& chan
             now[path] = entry;
 }
 
-void ExaminationVerdicts::mergeScan (const std::set<juce::String>& examined, const Entries& found,
-                                     const Entries& base, bool clearsTheRest, Entries& now)
+void ExaminationVerdicts::mergeScan (const std::set<juce::String>& examined, const Entries& found, const Entries& base,
+                                     bool clearsTheRest, Entries& now)
 {
     if (clearsTheRest)
         for (const auto& [path, entry] : base)
@@ -390,15 +399,14 @@ juce::String ExaminationVerdicts::escapePath (const juce::String& path)
 
     for (auto character : path)
     {
-        switch (character)
-        {
-            case '\\': out << "\\\\"; break;
-            case '\t': out << "\\t"; break;
-            case '\n': out << "\\n"; break;
-            case '\r': out << "\\r"; break;
-            case ' ': out << (index == 0 || index == last ? "\\s" : " "); break;
-            default: out << juce::String::charToString (character); break;
-        }
+        const auto escape = std::find_if (std::begin (kEscapes), std::end (kEscapes),
+                                          [character] (const auto& known) { return known.first == character; });
+
+        // A blank inside a path stays one; only the reader's trimming would lose one at an end.
+        if (escape == std::end (kEscapes) || (character == ' ' && index != 0 && index != last))
+            out << juce::String::charToString (character);
+        else
+            out << "\\" << escape->second;
 
         ++index;
     }
@@ -423,15 +431,16 @@ std::optional<juce::String> ExaminationVerdicts::unescapePath (const juce::Strin
             continue;
         }
 
-        switch (character.getAndAdvance())
-        {
-            case '\\': out << "\\"; break;
-            case 't': out << "\t"; break;
-            case 'n': out << "\n"; break;
-            case 'r': out << "\r"; break;
-            case 's': out << " "; break;
-            default: return std::nullopt; // a backslash at the end reads its terminator here
-        }
+        // A backslash at the end finds the terminator here, which is no escape.
+        const auto code = character.getAndAdvance();
+        const auto escape =
+            std::find_if (std::begin (kEscapes), std::end (kEscapes),
+                          [code] (const auto& known) { return (juce::juce_wchar) known.second == code; });
+
+        if (escape == std::end (kEscapes))
+            return std::nullopt;
+
+        out << juce::String::charToString (escape->first);
     }
 
     return out.toUTF8();

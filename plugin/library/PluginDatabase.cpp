@@ -274,7 +274,8 @@ void PluginDatabase::loadDisabled()
 
 void PluginDatabase::readCrashedFiles()
 {
-    crashed = crashedOnDisk = ExaminationVerdicts::parse (ExaminationVerdicts::Kind::failures, readListLines (crashedFile));
+    crashed = crashedOnDisk =
+        ExaminationVerdicts::parse (ExaminationVerdicts::Kind::failures, readListLines (crashedFile));
 }
 
 bool PluginDatabase::saveDisabled (juce::String& error)
@@ -372,21 +373,20 @@ bool PluginDatabase::saveCrashedFiles (juce::String& error)
 }
 
 bool PluginDatabase::recordExamination (const juce::String& bundlePath, bool passed,
-                                        const std::optional<PluginBinaryFile::Fingerprint>& binary,
-                                        juce::String& error)
+                                        const std::optional<PluginBinaryFile::Fingerprint>& binary, juce::String& error)
 {
     juce::StringArray errors;
     const auto written = updateVerdicts (
         [&] (ExaminationVerdicts::Entries& failures, ExaminationVerdicts::Entries& passes)
         {
+            // Under whichever spelling it was listed.
+            ExaminationVerdicts::eraseAll (failures, {bundlePath});
+
             if (!passed)
             {
                 failures[bundlePath] = ExaminationVerdicts::failure (bundlePath, binary);
                 return;
             }
-
-            // Under whichever spelling it was listed.
-            ExaminationVerdicts::eraseAll (failures, {bundlePath});
 
             if (binary.has_value() && juce::File::isAbsolutePath (bundlePath))
                 passes[CanonicalPath::of (bundlePath)] = ExaminationVerdicts::pass (*binary);

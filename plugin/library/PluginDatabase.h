@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/ScanStats.h"
 #include "library/ExaminationVerdicts.h"
+#include "library/ScanStats.h"
 #include "library/ScannedBinaries.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -179,9 +179,9 @@ private:
         `crashed` and `scannedBinaries` then hold what the files hold. A crash list written leaves
         out what names nothing on disk. False, with the reasons in `errors`, when a file was not
         written. */
-    bool updateVerdicts (
-        const std::function<void (ExaminationVerdicts::Entries& failures, ExaminationVerdicts::Entries& passes)>& change,
-        bool alwaysWriteFailures, bool alwaysWritePasses, juce::StringArray& errors);
+    bool updateVerdicts (const std::function<void (ExaminationVerdicts::Entries& failures,
+                                                   ExaminationVerdicts::Entries& passes)>& change,
+                         bool alwaysWriteFailures, bool alwaysWritePasses, juce::StringArray& errors);
 
     /** `crashed` and `scannedBinaries` as their files hold them now, without writing either. */
     void readVerdicts();
@@ -192,7 +192,8 @@ private:
     /** A scan's verdicts merged into the files; see scan. itemsExamined: the crash list is
         written even when nothing in it changed, as at the end of every scan that ran children. */
     void saveScanVerdicts (const std::set<juce::String>& examined, const ExaminationVerdicts::Entries& failures,
-                           const ExaminationVerdicts::Entries& passes, const ExaminationVerdicts::Entries& failuresBefore,
+                           const ExaminationVerdicts::Entries& passes,
+                           const ExaminationVerdicts::Entries& failuresBefore,
                            const ExaminationVerdicts::Entries& passesBefore, bool completed, bool startAfresh,
                            bool itemsExamined);
 

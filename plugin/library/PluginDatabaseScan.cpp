@@ -541,15 +541,14 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     {
         ++workersRunning;
 
-        const auto started =
-            tryStartThread (workers,
-                            [&]
-                            {
-                                runWorker (run, scanner, knownList, progressCallback, scanThread);
+        const auto started = tryStartThread (workers,
+                                             [&]
+                                             {
+                                                 runWorker (run, scanner, knownList, progressCallback, scanThread);
 
-                                if (--workersRunning == 0)
-                                    run.stopSignal.signal();
-                            });
+                                                 if (--workersRunning == 0)
+                                                     run.stopSignal.signal();
+                                             });
 
         if (!started)
         {

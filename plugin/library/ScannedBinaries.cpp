@@ -48,8 +48,8 @@ void ScannedBinaries::load()
 bool ScannedBinaries::writeFile (const Entries& toWrite, juce::String& error) const
 {
     // What stands there unreadable is not ours to replace.
-    if (Entries ignored; readFile (ignored) == FileBytes::Status::unreadable &&
-                         UnreadableFile::keepAside (file) == juce::File())
+    if (Entries ignored;
+        readFile (ignored) == FileBytes::Status::unreadable && UnreadableFile::keepAside (file) == juce::File())
     {
         error = file.getFullPathName() + ": Korvane could not read this file and will not write over it";
         return false;

@@ -273,7 +273,7 @@ TEST_F (PluginDatabaseFiles, EveryPathReadsBackAsItselfFromTheCrashListAndTheSca
 {
     // What a line cannot hold as it is, next to what it can.
     const char* const names[] = {"Line\nBreak.vst3",        "Carriage\rReturn.vst3", "Tab\tInside.vst3",
-                                 "Back\\slash.vst3",         "Back\\n Escaped.vst3", " Blanks Around.vst3 ",
+                                 "Back\\slash.vst3",        "Back\\n Escaped.vst3",  " Blanks Around.vst3 ",
                                  "Plain Name \xc3\xa9.vst3"};
 
     for (auto* name : names)
@@ -319,8 +319,7 @@ TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
     // Neither has a binary inside: "-" says so.
     const auto expected =
         file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\t-\r\n" +
-        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) +
-        "\t-\r\n";
+        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) + "\t-\r\n";
     EXPECT_EQ (readBytes (database.crashedFile), expected.toStdString());
     EXPECT_EQ (database.crashed.size(), 2u);
     EXPECT_EQ (database.crashed.count (identifier), 0u);

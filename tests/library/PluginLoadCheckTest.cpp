@@ -470,9 +470,10 @@ TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionIsReadWhole)
     ASSERT_TRUE (record.save (error)) << error;
 
     // A TAB in a path is written escaped now, so that it reads back as that path only.
-    EXPECT_EQ (readBytes (paths.scannedBinaries.file), "/plugins/A.vst3\t1000\t1700000000000\r\n"
-                                                       "/plugins/B.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n"
-                                                       "/plugins/C\\tD.vst3\t3000\t1700000000002\r\n");
+    EXPECT_EQ (readBytes (paths.scannedBinaries.file),
+               "/plugins/A.vst3\t1000\t1700000000000\r\n"
+               "/plugins/B.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n"
+               "/plugins/C\\tD.vst3\t3000\t1700000000002\r\n");
     EXPECT_EQ (record.compare ("/plugins/A.vst3"), ScannedBinaries::Comparison::unknown);
 }
 
@@ -787,7 +788,9 @@ namespace
 /** The modification time of a file, to the nanosecond. */
 timespec modificationTimeOf (const juce::File& file)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
     return info.st_mtim;
 }
@@ -890,10 +893,12 @@ TEST_F (ExaminationMemory, ScanEndingAfterAnotherProgramRecordedAPassAndAFailure
                 return;
 
             PluginDatabase other (setup.formatManager);
-            expectWritten ([&] (juce::String& error)
-                           { return other.recordExamination (passed.getFullPathName(), true, binaryOfBundle (passed), error); });
-            expectWritten ([&] (juce::String& error)
-                           { return other.recordExamination (failed.getFullPathName(), false, binaryOfBundle (failed), error); });
+            expectWritten (
+                [&] (juce::String& error)
+                { return other.recordExamination (passed.getFullPathName(), true, binaryOfBundle (passed), error); });
+            expectWritten (
+                [&] (juce::String& error)
+                { return other.recordExamination (failed.getFullPathName(), false, binaryOfBundle (failed), error); });
         },
         true);
 
@@ -948,8 +953,8 @@ TEST_F (ExaminationMemory, CancelledScanKeepsTheVerdictsOfWhatItDidNotExamine)
     auto state = std::make_shared<PluginScanState>();
     auto thread = std::make_unique<ScanThread> (database, state);
     thread->startThread (juce::Thread::Priority::low);
-    const bool fourRunning = runMessageLoopUntil (
-        [&] { return markers.getNumberOfChildFiles (juce::File::findFiles) >= 4; }, 120000);
+    const bool fourRunning =
+        runMessageLoopUntil ([&] { return markers.getNumberOfChildFiles (juce::File::findFiles) >= 4; }, 120000);
     thread->signalThreadShouldExit();
     thread.reset();
 
@@ -968,8 +973,8 @@ TEST_F (ExaminationMemory, BundlePathWithALineBreakCannotVouchForAnother)
     // Folders named so that the path of the bundle inside them holds, between two line breaks,
     // the victim's record line as this version writes one.
     const auto forgedLine = victim.getFullPathName() + "\t" + juce::String (victimBinary->size) + "\t" +
-                            juce::String (victimBinary->modifiedMs) + "\t" + juce::String (victimBinary->device) +
-                            ":" + juce::String (victimBinary->inode) + ":" + juce::String (victimBinary->changedNs);
+                            juce::String (victimBinary->modifiedMs) + "\t" + juce::String (victimBinary->device) + ":" +
+                            juce::String (victimBinary->inode) + ":" + juce::String (victimBinary->changedNs);
     const juce::File forgingFolder (workFolder.getFullPathName() + "/forged\n" + forgedLine + "\n");
     ASSERT_TRUE (forgingFolder.createDirectory());
     const auto forging = copyBundle ("KorvaneTestEffect", forgingFolder);
