@@ -8,14 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = FuzzHome::folder().getChildFile ("scanned_binaries.txt");
     FuzzHome::writeInput (file, data, size);
 
-    ScannedBinaries record (file);
+    ScannedBinaries record (file, file.getSiblingFile ("known_plugins.xml"));
     record.load();
     record.compare ("/tmp/no-such-bundle.vst3");
     juce::String ignoredError;
     record.save (ignoredError);
     const auto saved = file.loadFileAsString();
 
-    ScannedBinaries reloaded (file);
+    ScannedBinaries reloaded (file, file.getSiblingFile ("known_plugins.xml"));
     reloaded.load();
     reloaded.save (ignoredError);
 

@@ -43,16 +43,6 @@ juce::File getLibraryFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Korvane");
 }
 
-/** The file or folder a crash-list entry names. Audio Unit identifiers are not paths and
-    name nothing on disk. */
-juce::File fileNamedBy (const juce::String& fileOrIdentifier)
-{
-    if (!juce::File::isAbsolutePath (fileOrIdentifier))
-        return {};
-
-    return juce::File (fileOrIdentifier);
-}
-
 } // namespace
 
 juce::String pluginKey (const juce::PluginDescription& description)
@@ -67,7 +57,8 @@ PluginDatabase::PluginDatabase (juce::AudioPluginFormatManager& formatManagerToU
     , userTouchedFile (getLibraryFolder().getChildFile ("user_touched_plugins.txt"))
     , crashedFile (getLibraryFolder().getChildFile ("scanner_crashed.txt"))
     , scanLogFile (getLibraryFolder().getChildFile ("scan_log.txt"))
-    , scannedBinaries (getLibraryFolder().getChildFile ("scanned_binaries.txt"))
+    , scannedBinaries (getLibraryFolder().getChildFile ("scanned_binaries.txt"),
+                       getLibraryFolder().getChildFile ("known_plugins.xml"))
 {
 }
 
@@ -283,20 +274,8 @@ void PluginDatabase::loadDisabled()
 
 void PluginDatabase::readCrashedFiles()
 {
-    crashed.clear();
-
-    for (auto& line : readListLines (crashedFile))
-    {
-        const auto tab = line.indexOfChar ('\t');
-
-        if (tab <= 0)
-            continue;
-
-        const auto path = line.substring (0, tab).trim();
-
-        if (path.isNotEmpty())
-            crashed[path] = line.substring (tab + 1).trim().getLargeIntValue();
-    }
+    crashed = crashedOnDisk =
+        ExaminationVerdicts::parse (ExaminationVerdicts::Kind::failures, readListLines (crashedFile));
 }
 
 bool PluginDatabase::saveDisabled (juce::String& error)
@@ -351,38 +330,22 @@ juce::String PluginDatabase::takeUnreadableFilesMessage()
 bool PluginDatabase::isCrashedFile (const juce::String& fileOrIdentifier) const
 {
     const juce::ScopedLock sl (crashLock);
-
-    auto entry = crashed.find (fileOrIdentifier);
-
-    // The same bundle under another spelling (a linked folder, "/./", "//") crashed just the same.
-    if (entry == crashed.end() && juce::File::isAbsolutePath (fileOrIdentifier))
-    {
-        const auto canonical = CanonicalPath::of (fileOrIdentifier);
-
-        for (entry = crashed.begin(); entry != crashed.end(); ++entry)
-            if (juce::File::isAbsolutePath (entry->first) && CanonicalPath::of (entry->first) == canonical)
-                break;
-    }
-
-    if (entry == crashed.end())
-        return false;
-
-    const auto file = fileNamedBy (fileOrIdentifier);
-    return file.exists() && file.getLastModificationTime().toMilliseconds() == entry->second;
+    const auto entry = ExaminationVerdicts::find (crashed, fileOrIdentifier);
+    return entry != crashed.end() && ExaminationVerdicts::failureStands (fileOrIdentifier, entry->second, crashedFile);
 }
 
 void PluginDatabase::markCrashedFile (const juce::String& fileOrIdentifier)
 {
     const juce::ScopedLock sl (crashLock);
-
-    const auto file = fileNamedBy (fileOrIdentifier);
-    crashed[fileOrIdentifier] = file.exists() ? file.getLastModificationTime().toMilliseconds() : 0;
+    crashed[fileOrIdentifier] =
+        ExaminationVerdicts::failure (fileOrIdentifier, ExaminationVerdicts::binaryNow (fileOrIdentifier));
 }
 
 void PluginDatabase::clearCrashedFiles()
 {
     const juce::ScopedLock sl (crashLock);
     crashed.clear();
+    crashedOnDisk.clear();
 
     if (mayReplace (crashedFile))
     {
@@ -393,100 +356,141 @@ void PluginDatabase::clearCrashedFiles()
 
 bool PluginDatabase::saveCrashedFiles (juce::String& error)
 {
-    const juce::ScopedLock sl (crashLock);
-    crashedFile.getParentDirectory().createDirectory();
-    const FileUpdateLock lock (knownPluginsFile);
+    ExaminationVerdicts::Entries changed, base;
 
-    if (!lock.isHeld())
     {
-        error = lock.error;
-        return false;
+        const juce::ScopedLock sl (crashLock);
+        changed = crashed;
+        base = crashedOnDisk;
     }
 
-    return writeCrashedFiles (error);
+    juce::StringArray errors;
+    const auto written = updateVerdicts ([&] (ExaminationVerdicts::Entries& failures, ExaminationVerdicts::Entries&)
+                                         { ExaminationVerdicts::applyChanges (base, changed, failures); },
+                                         true, false, errors);
+    error = errors.joinIntoString ("\n");
+    return written;
 }
 
-bool PluginDatabase::writeCrashedFiles (juce::String& error)
+bool PluginDatabase::recordExamination (const juce::String& bundlePath, bool passed,
+                                        const std::optional<PluginBinaryFile::Fingerprint>& binary, juce::String& error)
 {
-    if (!mayReplace (crashedFile))
-    {
-        error = notOverwritten (crashedFile);
-        return false;
-    }
-
-    juce::MemoryOutputStream text;
-
-    for (auto entry = crashed.begin(); entry != crashed.end();)
-    {
-        if (fileNamedBy (entry->first).exists())
+    juce::StringArray errors;
+    const auto written = updateVerdicts (
+        [&] (ExaminationVerdicts::Entries& failures, ExaminationVerdicts::Entries& passes)
         {
-            text << entry->first << "\t" << juce::String (entry->second) << "\r\n";
-            ++entry;
-        }
-        else
-        {
-            entry = crashed.erase (entry);
-        }
-    }
+            // Under whichever spelling it was listed.
+            ExaminationVerdicts::eraseAll (failures, {bundlePath});
 
-    return FileWriter::writeBytes (crashedFile, text.getData(), text.getDataSize(), error);
+            if (!passed)
+            {
+                failures[bundlePath] = ExaminationVerdicts::failure (bundlePath, binary);
+                return;
+            }
+
+            if (binary.has_value() && juce::File::isAbsolutePath (bundlePath))
+                passes[CanonicalPath::of (bundlePath)] = ExaminationVerdicts::pass (*binary);
+        },
+        false, false, errors);
+    error = errors.joinIntoString ("\n");
+    return written;
 }
 
-bool PluginDatabase::setCrashedFile (const juce::String& fileOrIdentifier, bool failed, juce::String& error)
+void PluginDatabase::readVerdicts()
 {
-    const juce::ScopedLock sl (crashLock);
-    crashedFile.getParentDirectory().createDirectory();
-    const FileUpdateLock lock (knownPluginsFile);
+    juce::StringArray lines;
+    Utf8Text::readLines (crashedFile, LibraryLimits::maxLibraryBytes, LibraryLimits::maxListLines,
+                         LibraryLimits::maxLineBytes, lines);
 
-    if (!lock.isHeld())
     {
-        error = lock.error;
-        return false;
-    }
-
-    readCrashedFiles();
-
-    if (failed)
-    {
-        markCrashedFile (fileOrIdentifier);
-    }
-    else
-    {
-        // Under whichever spelling a scan listed it.
-        const auto isAbsolute = juce::File::isAbsolutePath (fileOrIdentifier);
-        const auto canonical = isAbsolute ? CanonicalPath::of (fileOrIdentifier) : fileOrIdentifier;
-        const auto sizeBefore = crashed.size();
-
-        for (auto entry = crashed.begin(); entry != crashed.end();)
-        {
-            const bool same =
-                entry->first == fileOrIdentifier || (isAbsolute && juce::File::isAbsolutePath (entry->first) &&
-                                                     CanonicalPath::of (entry->first) == canonical);
-            entry = same ? crashed.erase (entry) : std::next (entry);
-        }
-
-        if (crashed.size() == sizeBefore)
-            return true;
-    }
-
-    return writeCrashedFiles (error);
-}
-
-bool PluginDatabase::recordScannedBinary (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary,
-                                          juce::String& error)
-{
-    scannedBinaries.file.getParentDirectory().createDirectory();
-    const FileUpdateLock lock (knownPluginsFile);
-
-    if (!lock.isHeld())
-    {
-        error = lock.error;
-        return false;
+        const juce::ScopedLock sl (crashLock);
+        crashed = crashedOnDisk = ExaminationVerdicts::parse (ExaminationVerdicts::Kind::failures, lines);
     }
 
     scannedBinaries.load();
-    scannedBinaries.record (bundlePath, binary);
-    return scannedBinaries.save (error);
+}
+
+bool PluginDatabase::saveUnsavedCrashes (juce::String& error)
+{
+    {
+        const juce::ScopedLock sl (crashLock);
+
+        if (crashed == crashedOnDisk)
+            return true;
+    }
+
+    return saveCrashedFiles (error);
+}
+
+bool PluginDatabase::updateVerdicts (
+    const std::function<void (ExaminationVerdicts::Entries& failures, ExaminationVerdicts::Entries& passes)>& change,
+    bool alwaysWriteFailures, bool alwaysWritePasses, juce::StringArray& errors)
+{
+    using Entries = ExaminationVerdicts::Entries;
+
+    crashedFile.getParentDirectory().createDirectory();
+    const FileUpdateLock lock (knownPluginsFile);
+
+    if (!lock.isHeld())
+    {
+        errors.add (lock.error);
+        return false;
+    }
+
+    // What the files hold now, which another program may have changed since they were read. A
+    // crash list that cannot be read is left to the window's library to keep aside and tell:
+    // reading it here, perhaps on a scan's thread, tells no one.
+    juce::StringArray lines;
+    const auto crashListStatus = Utf8Text::readLines (crashedFile, LibraryLimits::maxLibraryBytes,
+                                                      LibraryLimits::maxListLines, LibraryLimits::maxLineBytes, lines);
+    Entries failuresNow = ExaminationVerdicts::parse (ExaminationVerdicts::Kind::failures, lines);
+    Entries passesNow;
+    scannedBinaries.readFile (passesNow);
+
+    auto failures = failuresNow;
+    auto passes = passesNow;
+    change (failures, passes);
+
+    bool written = true;
+
+    if (alwaysWriteFailures || failures != failuresNow)
+    {
+        ExaminationVerdicts::dropWhatNamesNothing (failures);
+        juce::String error;
+
+        if (crashListStatus == FileBytes::Status::unreadable || !mayReplace (crashedFile))
+            error = notOverwritten (crashedFile);
+        else if (const auto text = ExaminationVerdicts::text (ExaminationVerdicts::Kind::failures, failures);
+                 FileWriter::writeBytes (crashedFile, text.getData(), text.getSize(), error))
+            failuresNow = failures;
+
+        if (error.isNotEmpty())
+        {
+            errors.add (error);
+            written = false;
+        }
+    }
+
+    if (alwaysWritePasses || passes != passesNow)
+    {
+        if (juce::String error; scannedBinaries.writeFile (passes, error))
+        {
+            passesNow = passes;
+        }
+        else
+        {
+            errors.add (error);
+            written = false;
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (crashLock);
+        crashed = crashedOnDisk = failuresNow;
+    }
+
+    scannedBinaries.reset (passesNow);
+    return written;
 }
 
 bool PluginDatabase::applyAutoDisableRules (juce::String& error)

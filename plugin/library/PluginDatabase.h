@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/ExaminationVerdicts.h"
 #include "library/ScanStats.h"
 #include "library/ScannedBinaries.h"
 
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -15,12 +17,13 @@
     nothing, and the counters of the last scan, together with the files that keep them.
 
     Lives with the main window, on the message thread. Only a scan touches it from other
-    threads: the scan's workers add to knownList (which locks itself) and record crashes
-    (under crashLock); everything else stays on the message thread.
+    threads: the scan's workers add to knownList (which locks itself), and the scan thread reads
+    and writes the crash list (under crashLock); everything else stays on the message thread.
 
     Other programs, and other instances in this one, change the same files: the library, the key
-    lists and the crash list are written under one advisory lock (FileUpdateLock beside
-    "known_plugins.xml"), and a change to a key list is applied to the file's current content.
+    lists, the crash list and the record of scanned binaries are written under one advisory lock
+    (FileUpdateLock beside "known_plugins.xml"), and a change to a list or a record is applied to
+    the file's current content.
 */
 class PluginDatabase
 {
@@ -50,27 +53,28 @@ public:
         the files' content without the change. */
     bool saveDisabled (juce::String& error);
 
-    /** On the crash list with an unchanged modification time; a path is matched in canonical
-        form (CanonicalPath), so that no other spelling of a crash-listed bundle escapes it. */
+    /** On the crash list, and still the file that failed (ExaminationVerdicts::failureStands); a
+        path is matched in canonical form (CanonicalPath), so that no other spelling of a
+        crash-listed bundle escapes it. */
     bool isCrashedFile (const juce::String& fileOrIdentifier) const;
+
+    /** Puts the file or identifier on the crash list here, with its binary as it is now. */
     void markCrashedFile (const juce::String& fileOrIdentifier);
     void clearCrashedFiles();
 
-    /** False, with the reason in `error`, when the crash list was not written. */
+    /** Applies the changes made to `crashed` since the crash list was last read or written to
+        what the file holds now, under the library's lock, dropping paths that no longer exist;
+        `crashed` then holds what the file holds. False, with the reason in `error`, when the
+        crash list was not written. */
     bool saveCrashedFiles (juce::String& error);
 
-    /** Puts a plug-in file that failed an examination on the crash list file as it is now (or,
-        failed false, takes one that passed off it), under the library's lock, so that an entry
-        another program or instance changed meanwhile stays. False, with the reason in `error`,
-        when the file was not written. */
-    bool setCrashedFile (const juce::String& fileOrIdentifier, bool failed, juce::String& error);
-
-    /** Records in the file of scanned binaries, as it is now and under the library's lock, that
-        a scanner child opened the bundle's binary and created its classes: the next load of that
-        unchanged binary needs no examination. False, with the reason in `error`, when the file
-        was not written. */
-    bool recordScannedBinary (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary,
-                              juce::String& error);
+    /** Records the verdict of an examination of the bundle whose binary was `binary` when it
+        began, in the files as they are now and under the library's lock, so that a verdict
+        another program or instance recorded meanwhile stays: a pass goes to the scan record and
+        takes the bundle off the crash list, a failure goes on the crash list. False, with the
+        reason in `error`, when a file was not written. */
+    bool recordExamination (const juce::String& bundlePath, bool passed,
+                            const std::optional<PluginBinaryFile::Fingerprint>& binary, juce::String& error);
 
     /** Disables the analysers and pitch correctors that nobody chose to keep, deciding on the key
         files' current content under the library's lock; false, with the reason in `error`,
@@ -90,8 +94,13 @@ public:
     /** Rebuilds knownList from the installed plug-ins, examining each file in the scanner
         program; returns when the scan is over. The callback, when set, is called from the
         scan's workers after each item and once more at the end with 1.0 and "". startAfresh:
-        the crash list is cleared (clearCrashedFiles) once the scanner program is known to work,
-        so that nothing is skipped.
+        nothing on the crash list is skipped, and once the scan has examined every item, the
+        crash list holds its failures alone, but for what another program recorded meanwhile.
+
+        The scan's verdicts are merged into the crash list and the record of scanned binaries as
+        they are at its end, under the library's lock: an entry another program recorded
+        meanwhile stays, unless it is of an item the scan examined; entries of the items a
+        cancelled scan did not examine stay as they were.
 
         When the scanner program cannot examine anything (lastScanScannerProblem), the scan
         stops before it changes anything: the library, the record of scanned binaries and the
@@ -117,7 +126,7 @@ public:
     juce::File disabledFile;
     juce::File userTouchedFile;
 
-    std::map<juce::String, juce::int64> crashed; // path or identifier -> modification time (ms) when recorded
+    ExaminationVerdicts::Entries crashed; // path or identifier -> the failure
     juce::File crashedFile;
     juce::CriticalSection crashLock;
 
@@ -131,7 +140,7 @@ public:
         where it was looked for (SubprocessScanner::programProblem); empty when it ran. */
     juce::String lastScanScannerProblem;
 
-    /** The binaries the last completed scan's children opened with success; rewritten at its end. */
+    /** The binaries scanner children opened with success, as the last scan's end left them. */
     ScannedBinaries scannedBinaries;
 
     /** The scanner program a scan runs; when empty, the one inside this plug-in's bundle or
@@ -164,8 +173,30 @@ private:
     void keepUnreadableFile (const juce::File& file);
     /** Under crashLock: the crash list as its file holds it now. */
     void readCrashedFiles();
-    /** Under crashLock and the library's lock: writes the crash list. */
-    bool writeCrashedFiles (juce::String& error);
+
+    /** Under the library's lock: reads the crash list and the record of scanned binaries, lets
+        `change` change them, and writes each that it changed, or that is to be written always;
+        `crashed` and `scannedBinaries` then hold what the files hold. A crash list written leaves
+        out what names nothing on disk. False, with the reasons in `errors`, when a file was not
+        written. */
+    bool updateVerdicts (const std::function<void (ExaminationVerdicts::Entries& failures,
+                                                   ExaminationVerdicts::Entries& passes)>& change,
+                         bool alwaysWriteFailures, bool alwaysWritePasses, juce::StringArray& errors);
+
+    /** `crashed` and `scannedBinaries` as their files hold them now, without writing either. */
+    void readVerdicts();
+
+    /** Saves what was put on the crash list here and not saved yet, if anything. */
+    bool saveUnsavedCrashes (juce::String& error);
+
+    /** A scan's verdicts merged into the files; see scan. itemsExamined: the crash list is
+        written even when nothing in it changed, as at the end of every scan that ran children. */
+    void saveScanVerdicts (const std::set<juce::String>& examined, const ExaminationVerdicts::Entries& failures,
+                           const ExaminationVerdicts::Entries& passes,
+                           const ExaminationVerdicts::Entries& failuresBefore,
+                           const ExaminationVerdicts::Entries& passesBefore, bool completed, bool startAfresh,
+                           bool itemsExamined);
+
     bool mayReplace (const juce::File& file) const;
     juce::StringArray readListLines (const juce::File& file);
     void readKeyList (const juce::File& file, std::set<juce::String>& keys);
@@ -196,6 +227,10 @@ private:
     std::set<juce::String> userTouchedOnDisk;
 
     size_t unreadableFilesTold = 0;
+
+    // The crash list's content as last read or written: what saveCrashedFiles tells the changes
+    // made here by. Guarded by crashLock.
+    ExaminationVerdicts::Entries crashedOnDisk;
 
     JUCE_DECLARE_NON_COPYABLE (PluginDatabase)
 };

@@ -3,12 +3,14 @@
 #include "library/LibraryLimits.h"
 
 #include "edition/Edition.h"
+#include "library/CanonicalPath.h"
 #include "library/ScanFolders.h"
 #include "library/SubprocessScanner.h"
 #include "text/FileUpdateLock.h"
 #include "text/FileWriter.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -57,6 +59,14 @@ struct ScanRun
     juce::CriticalSection reportLock;
     ScanStats stats;
     juce::StringArray reportLines;
+    std::map<juce::String, juce::String> resultCodes; // item -> its result code; guarded by reportLock
+    std::set<juce::String> crashedItems;              // guarded by reportLock
+
+    // The verdicts of the items examined so far, for the files at the end; guarded by verdictLock.
+    juce::CriticalSection verdictLock;
+    std::set<juce::String> examined;
+    ExaminationVerdicts::Entries failures;
+    ExaminationVerdicts::Entries passes;
 
     juce::CriticalSection progressLock;
     int finishedCount = 0; // guarded by progressLock
@@ -112,6 +122,7 @@ void recordResult (ScanRun& run, const juce::String& file, const char* resultCod
 {
     const juce::ScopedLock sl (run.reportLock);
     const juce::String code (resultCode);
+    run.resultCodes[file] = code;
 
     if (code == "OK")
     {
@@ -206,8 +217,38 @@ std::optional<PluginBinaryFile::Fingerprint> binaryOfItem (const ScanItem& item)
     return PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (item.file)));
 }
 
+/** Keeps what the item's examination says, for the files at the scan's end. Types come back only
+    from a child that opened the binary and created its classes: that vouches for the binary only
+    if it is the same file before and after. A child that crashed or hung fails the binary it was
+    given. */
+void keepVerdict (ScanRun& run, const ScanItem& item, const std::optional<PluginBinaryFile::Fingerprint>& binaryBefore,
+                  const juce::OwnedArray<juce::PluginDescription>& found)
+{
+    juce::String code;
+    bool crashed = false;
+
+    {
+        const juce::ScopedLock sl (run.reportLock);
+        code = run.resultCodes[item.file];
+        crashed = run.crashedItems.count (item.file) > 0;
+    }
+
+    // Not examined: the child was killed for a cancel, or the scanner could not be started.
+    if (code.isEmpty() || code == "CANCELLED" || code == "START_FAILED" || code == "NO_HELPER")
+        return;
+
+    const bool passed = !found.isEmpty() && binaryBefore.has_value() && binaryOfItem (item) == binaryBefore;
+    const juce::ScopedLock sl (run.verdictLock);
+    run.examined.insert (item.file);
+
+    if (passed)
+        run.passes[CanonicalPath::of (item.file)] = ExaminationVerdicts::pass (*binaryBefore);
+    else if (crashed)
+        run.failures[item.file] = ExaminationVerdicts::failure (item.file, binaryBefore);
+}
+
 void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList& knownList,
-                ScannedBinaries& scannedBinaries, const ProgressCallback& progressCallback, juce::Thread* scanThread)
+                const ProgressCallback& progressCallback, juce::Thread* scanThread)
 {
     const auto total = (int) run.items.size();
 
@@ -223,11 +264,7 @@ void runWorker (ScanRun& run, SubprocessScanner& scanner, juce::KnownPluginList&
         juce::OwnedArray<juce::PluginDescription> found;
         const auto binaryBefore = binaryOfItem (item);
         scanner.findPluginTypesFor (*item.format, found, item.file);
-
-        // Types come back only from a child that opened the binary and created its classes; the
-        // record vouches for that binary only if it is the same file before and after.
-        if (!found.isEmpty() && binaryBefore.has_value() && binaryOfItem (item) == binaryBefore)
-            scannedBinaries.record (item.file, *binaryBefore);
+        keepVerdict (run, item, binaryBefore, found);
 
         if (!addWithinLimits (run, knownList, found))
         {
@@ -340,22 +377,6 @@ bool listPluginFiles (juce::AudioPluginFormat& format, const juce::FileSearchPat
     return PluginFileSearch (format, scanThread).search (folders, results);
 }
 
-/** Rewrites the record of scanned binaries under the library's lock, as every writer of the
-    library's files does. */
-bool saveScannedBinaries (PluginDatabase& database, juce::String& error)
-{
-    database.scannedBinaries.file.getParentDirectory().createDirectory();
-    const FileUpdateLock lock (database.knownPluginsFile);
-
-    if (!lock.isHeld())
-    {
-        error = lock.error;
-        return false;
-    }
-
-    return database.scannedBinaries.save (error);
-}
-
 /** Starts a standard thread; false when the system has none to give. */
 template <typename Function>
 bool tryStartThread (std::vector<std::thread>& threads, Function&& function)
@@ -456,16 +477,27 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         run.cancelled = true;
 
     knownList.clear();
-    scannedBinaries.clear();
 
-    if (startAfresh && !run.cancelled.load())
-        clearCrashedFiles();
+    // The files as the scan begins: what it finds is merged into them at its end, and what
+    // another program records meanwhile is told from what they held now.
+    ExaminationVerdicts::Entries failuresBefore, passesBefore;
+
+    if (!run.cancelled.load())
+    {
+        if (juce::String error; !saveUnsavedCrashes (error))
+            lastScanWriteErrors.add (error);
+
+        readVerdicts();
+        passesBefore = scannedBinaries.entriesNow();
+        const juce::ScopedLock sl (crashLock);
+        failuresBefore = crashed;
+    }
 
     for (auto& item : found)
     {
         ++run.stats.enumerated;
 
-        if (isCrashedFile (item.file))
+        if (!startAfresh && isCrashedFile (item.file))
         {
             ++run.stats.skipped;
             run.reportLines.add ("SKIPPED(crashed-list)\t" + item.file);
@@ -478,8 +510,8 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
 
     if (run.items.empty() || run.cancelled.load())
     {
-        if (juce::String error; !run.cancelled.load() && !saveScannedBinaries (*this, error))
-            lastScanWriteErrors.add (error);
+        if (!run.cancelled.load())
+            saveScanVerdicts ({}, {}, {}, failuresBefore, passesBefore, true, startAfresh, false);
 
         writeReport (*this, run, !run.cancelled.load());
 
@@ -489,7 +521,11 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
         return;
     }
 
-    scanner.onCrashed = [this] (const juce::String& file) { markCrashedFile (file); };
+    scanner.onCrashed = [&run] (const juce::String& file)
+    {
+        const juce::ScopedLock sl (run.reportLock);
+        run.crashedItems.insert (file);
+    };
     scanner.onResult = [&run] (const juce::String& file, const char* resultCode,
                                const juce::OwnedArray<juce::PluginDescription>& found)
     { recordResult (run, file, resultCode, found); };
@@ -505,15 +541,14 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     {
         ++workersRunning;
 
-        const auto started =
-            tryStartThread (workers,
-                            [&]
-                            {
-                                runWorker (run, scanner, knownList, scannedBinaries, progressCallback, scanThread);
+        const auto started = tryStartThread (workers,
+                                             [&]
+                                             {
+                                                 runWorker (run, scanner, knownList, progressCallback, scanThread);
 
-                                if (--workersRunning == 0)
-                                    run.stopSignal.signal();
-                            });
+                                                 if (--workersRunning == 0)
+                                                     run.stopSignal.signal();
+                                             });
 
         if (!started)
         {
@@ -526,7 +561,7 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     {
         // Out of threads: the items are still examined, one after the other, here; the scan
         // thread's exit request is then seen between items and while a child is read.
-        runWorker (run, scanner, knownList, scannedBinaries, progressCallback, scanThread);
+        runWorker (run, scanner, knownList, progressCallback, scanThread);
     }
     else if (watcher.empty())
     {
@@ -549,15 +584,33 @@ void PluginDatabase::scan (std::function<void (double, const juce::String&)> pro
     for (auto& thread : watcher)
         thread.join();
 
-    if (juce::String error; !saveCrashedFiles (error))
-        lastScanWriteErrors.add (error);
-
-    // A cancelled scan vouches for only some binaries: the record of the last whole one stays.
-    if (juce::String error; !run.cancelled.load() && !saveScannedBinaries (*this, error))
-        lastScanWriteErrors.add (error);
+    saveScanVerdicts (run.examined, run.failures, run.passes, failuresBefore, passesBefore, !run.cancelled.load(),
+                      startAfresh, true);
 
     writeReport (*this, run, !run.cancelled.load());
 
     if (progressCallback)
         progressCallback (1.0, {});
+}
+
+void PluginDatabase::saveScanVerdicts (const std::set<juce::String>& examined,
+                                       const ExaminationVerdicts::Entries& failures,
+                                       const ExaminationVerdicts::Entries& passes,
+                                       const ExaminationVerdicts::Entries& failuresBefore,
+                                       const ExaminationVerdicts::Entries& passesBefore, bool completed,
+                                       bool startAfresh, bool itemsExamined)
+{
+    // A completed scan's record is what it vouched for; a completed fresh scan's crash list, what
+    // failed in it. Whatever another program recorded meanwhile stays, and so does all that a
+    // cancelled scan did not examine.
+    juce::StringArray errors;
+    updateVerdicts (
+        [&] (ExaminationVerdicts::Entries& failuresNow, ExaminationVerdicts::Entries& passesNow)
+        {
+            ExaminationVerdicts::mergeScan (examined, failures, failuresBefore, completed && startAfresh, failuresNow);
+            ExaminationVerdicts::mergeScan (examined, passes, passesBefore, completed, passesNow);
+        },
+        itemsExamined, completed, errors);
+
+    lastScanWriteErrors.addArray (errors);
 }

@@ -1,6 +1,7 @@
 #include "library/PluginLoadCheck.h"
 
 #include "library/CanonicalPath.h"
+#include "library/ExaminationVerdicts.h"
 #include "library/PluginDatabase.h"
 #include "library/SubprocessScanner.h"
 
@@ -45,12 +46,6 @@ juce::AudioPluginFormat* formatNamed (juce::AudioPluginFormatManager& formats, c
     return nullptr;
 }
 
-/** The bundle's binary as a loader would open it now; none when it is no regular file. */
-std::optional<PluginBinaryFile::Fingerprint> binaryNow (const juce::String& bundlePath)
-{
-    return PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (juce::File (bundlePath)));
-}
-
 /** The library as its files hold it now, only to look at and to add what an examination found:
     a crash list or key list it cannot read stays where it is, unwritten, for the window's library
     to keep and tell; a record of scanned binaries it cannot read is kept aside, as a scan does. */
@@ -64,18 +59,8 @@ struct LibraryNow
         library.scannedBinaries.load();
     }
 
-    /** On the crash list, and its binary not changed since the list was last written: the
-        crash list knows a bundle by its folder's modification time, which a binary replaced in
-        place leaves as it was. */
-    bool failedAsItIs (const juce::String& bundlePath, const PluginBinaryFile::Fingerprint& binary) const
-    {
-        if (!library.isCrashedFile (bundlePath))
-            return false;
-
-        // Change times, to the nanosecond, which no one can set back.
-        const auto list = PluginBinaryFile::fingerprintOf (library.crashedFile);
-        return list.has_value() && binary.changedNs <= list->changedNs;
-    }
+    /** On the crash list, and its binary still the one that failed. */
+    bool failedAsItIs (const juce::String& bundlePath) const { return library.isCrashedFile (bundlePath); }
 
     PluginDatabase library;
 };
@@ -106,16 +91,12 @@ Verdict examine (LibraryNow& now, juce::AudioPluginFormat& format, const juce::S
     if (code == "OK" && !found.isEmpty())
     {
         // The child vouches only for the file it opened: one replaced meanwhile is not that file.
-        if (binaryNow (bundlePath) != before)
+        if (ExaminationVerdicts::binaryNow (bundlePath) != before)
             return Verdict::changed;
 
         // Not remembered, the next load examines it again: slower, never unsafe.
         juce::String ignoredError;
-        now.library.recordScannedBinary (bundlePath, before, ignoredError);
-
-        if (now.library.isCrashedFile (bundlePath))
-            now.library.setCrashedFile (bundlePath, false, ignoredError);
-
+        now.library.recordExamination (bundlePath, true, before, ignoredError);
         return Verdict::passed;
     }
 
@@ -133,11 +114,12 @@ Verdict examine (LibraryNow& now, juce::AudioPluginFormat& format, const juce::S
         return Verdict::scannerFailed;
     }
 
-    if (binaryNow (bundlePath) != before)
+    if (ExaminationVerdicts::binaryNow (bundlePath) != before)
         return Verdict::changed;
 
+    // The binary that failed is the one the examination began with, and stayed.
     juce::String ignoredError;
-    now.library.setCrashedFile (bundlePath, true, ignoredError);
+    now.library.recordExamination (bundlePath, false, before, ignoredError);
     return Verdict::failed;
 }
 
@@ -174,7 +156,7 @@ bool PluginLoadCheck::mayLoad (juce::AudioPluginFormatManager& formats, const ju
         return false;
     }
 
-    const auto before = binaryNow (bundlePath);
+    const auto before = ExaminationVerdicts::binaryNow (bundlePath);
 
     // No binary at all: the loader fails on it by itself, without running any of its code.
     if (!before.has_value())
@@ -182,7 +164,7 @@ bool PluginLoadCheck::mayLoad (juce::AudioPluginFormatManager& formats, const ju
 
     LibraryNow now (formats);
 
-    if (now.failedAsItIs (bundlePath, *before))
+    if (now.failedAsItIs (bundlePath))
     {
         errorText = crashListedText (description.fileOrIdentifier);
         return false;
@@ -231,7 +213,7 @@ bool PluginLoadCheck::isStillApproved (const Approval& approval, juce::String& e
     if (description.pluginFormatName != "VST3" || !juce::File::isAbsolutePath (description.fileOrIdentifier))
         return true;
 
-    if (binaryNow (description.fileOrIdentifier) == approval.binary)
+    if (ExaminationVerdicts::binaryNow (description.fileOrIdentifier) == approval.binary)
         return true;
 
     errorText = "The plugin changed while it was being loaded: " + description.fileOrIdentifier;
@@ -245,14 +227,14 @@ bool PluginLoadCheck::findTypesOutOfProcess (juce::AudioPluginFormatManager& for
 {
     const bool isBundle = juce::File::isAbsolutePath (fileOrIdentifier);
     const auto path = isBundle ? CanonicalPath::of (fileOrIdentifier) : fileOrIdentifier;
-    const auto binary = isBundle ? binaryNow (path) : std::nullopt;
+    const auto binary = isBundle ? ExaminationVerdicts::binaryNow (path) : std::nullopt;
     std::optional<LibraryNow> now;
 
     if (binary.has_value())
     {
         now.emplace (formats);
 
-        if (now->failedAsItIs (path, *binary))
+        if (now->failedAsItIs (path))
         {
             errorText = crashListedText (fileOrIdentifier);
             return false;

@@ -13,15 +13,17 @@
     (the same device, inode, size, modification and change time) and created its plug-in
     classes without failing. The binary is looked at first (PluginBinaryFile): a file the
     loader would block on or die of is refused at once. Then the library is asked: a bundle on
-    the crash list that has not changed since is refused at once, and one whose binary a
-    scanner child opened, unchanged since, is loaded. Every other one (never examined, changed
+    the crash list whose binary is still the one that failed is refused at once, and one whose
+    binary a scanner child opened, unchanged since, is loaded (ExaminationVerdicts says what
+    counts as the same binary). Every other one (never examined, changed
     since, or recorded by an earlier version whose scan may have read its types from a module
     information file alone) is examined in the scanner program first, and is loaded only when
     the child finds its types there and the binary stayed the same file throughout.
 
     An examination is paid once per unchanged binary: one that passed is recorded in the scan
     record, one that failed (crash, hang past the time limit, no types) is put on the crash
-    list, as a scan's child would be. A scanner program that cannot examine anything (missing,
+    list with that binary, as a scan's child would be, both merged under the library's lock with
+    what the files hold then. A scanner program that cannot examine anything (missing,
     not runnable, silent) is named in the refusal and blames no plug-in. Bundles are matched in
     canonical form (CanonicalPath), and the load opens that spelling, the one that was
     examined. An examination takes as long as the scanner needs, at most its time limit;

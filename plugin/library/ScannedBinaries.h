@@ -1,37 +1,31 @@
 #pragma once
 
-#include "library/PluginBinaryFile.h"
+#include "library/ExaminationVerdicts.h"
 #include "text/FileBytes.h"
 
 #include <juce_core/juce_core.h>
 
-#include <map>
-
-/** The binaries of the plug-in bundles that a scan's child opened, and whose plug-in classes it
+/** The binaries of the plug-in bundles that a scanner child opened, and whose plug-in classes it
     created, with success, kept in "scanned_binaries.txt" beside the library's other files: the
     bundles whose code may be loaded into this process without being examined again, as long as
-    their binary is still that very file.
+    their binary is still that very file. The lines, and what counts as that very file, are
+    ExaminationVerdicts'; bundles are recorded by their canonical path (CanonicalPath). A bundle
+    without a line is simply not known here.
 
-    One line per bundle, in ascending path order: the bundle's canonical path (CanonicalPath), a
-    TAB, the binary's size in bytes, a TAB, its modification time in milliseconds since 1970, a
-    TAB, then its device, inode and change time in nanoseconds since 1970 joined by ":", "\r\n".
-    Earlier versions wrote the first three fields only, also for bundles whose types the child
-    read from a module information file without opening the binary: such a line is read and
-    kept, but vouches for nothing. A bundle without a line is simply not known here.
+    The file is written under the library's lock (FileUpdateLock on the library file given), as
+    what it holds then with this record's changes since it was last read or written applied:
+    what another program recorded meanwhile stays.
 
-    record is called from a scan's workers; everything else from one thread at a time.
+    record is called from any thread; everything else from one thread at a time.
 */
 class ScannedBinaries
 {
 public:
-    enum class Comparison
-    {
-        unknown,   // no record of the bundle that vouches for a binary, or nothing to compare now
-        unchanged, // the binary is the one the scan's child opened
-        changed,   // the binary differs from the one the scan's child opened
-    };
+    using Comparison = ExaminationVerdicts::Comparison;
+    using Entries = ExaminationVerdicts::Entries;
 
-    explicit ScannedBinaries (juce::File fileToUse);
+    /** fileToUse: the record; libraryFile: the file whose lock guards the library's files. */
+    ScannedBinaries (juce::File fileToUse, juce::File libraryFile);
 
     /** Records that a child opened the bundle's binary, which had this fingerprint before the
         child started and after it ended. Thread-safe. */
@@ -39,25 +33,35 @@ public:
 
     void clear();
     void load();
-    /** False, with the reason in `error`, when the file was not written. */
-    bool save (juce::String& error) const;
+
+    /** Applies what was recorded or cleared here since the file was last read or written to
+        what it holds now, under the library's lock. False, with the reason in `error`, when the
+        file was not written. */
+    bool save (juce::String& error);
 
     /** The bundle's binary now against the one recorded for the bundle, by canonical path. */
     Comparison compare (const juce::String& bundlePath) const;
 
+    /** The entries as they are here. */
+    Entries entriesNow() const;
+
+    /** What the file holds now; an unreadable file gives none. For a holder of the library's lock. */
+    FileBytes::Status readFile (Entries& entries) const;
+
+    /** Writes the file whole; one that stands there unreadable is kept aside first, or, when it
+        cannot be, not written over. For a holder of the library's lock. */
+    bool writeFile (const Entries& entries, juce::String& error) const;
+
+    /** Takes these entries as what the file holds. */
+    void reset (const Entries& entries);
+
     const juce::File file;
+    const juce::File lockedWith;
 
 private:
-    struct Entry
-    {
-        PluginBinaryFile::Fingerprint binary;
-        bool identified = false; // false for a line of an earlier version, without device and inode
-    };
-
-    FileBytes::Status readLines (juce::StringArray& lines) const;
-
     mutable juce::CriticalSection lock;
-    std::map<juce::String, Entry> entries; // guarded by lock
+    Entries entries; // guarded by lock
+    Entries onDisk;  // what the file held when it was last read or written here; guarded by lock
 
     JUCE_DECLARE_NON_COPYABLE (ScannedBinaries)
 };

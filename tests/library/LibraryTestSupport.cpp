@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "library/PluginBinaryFile.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,20 @@ void writeBytes (const juce::File& file, const std::string& bytes)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithData (bytes.data(), bytes.size());
+}
+
+std::string crashListLine (const juce::File& bundle)
+{
+    auto line = bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds());
+
+    if (const auto binary = PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle)))
+        line << "\t" << juce::String (binary->size) << "\t" << juce::String (binary->modifiedMs) << "\t"
+             << juce::String (binary->device) << ":" << juce::String (binary->inode) << ":"
+             << juce::String (binary->changedNs);
+    else
+        line << "\t-";
+
+    return (line + "\r\n").toStdString();
 }
 
 juce::File copyBundle (const juce::String& bundleName, const juce::File& folder)

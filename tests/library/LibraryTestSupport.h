@@ -58,6 +58,10 @@ std::string readBytes (const juce::File& file);
 /** Writes bytes exactly as given. */
 void writeBytes (const juce::File& file, const std::string& bytes);
 
+/** The crash list's line of a bundle that fails now: its path, its own modification time, and
+    its binary's size, modification time and identity ("-" when it has none). */
+std::string crashListLine (const juce::File& bundle);
+
 /** Copies a built fixture bundle into a folder; returns the copy. */
 juce::File copyBundle (const juce::String& bundleName, const juce::File& folder);
 

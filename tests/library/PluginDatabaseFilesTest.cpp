@@ -194,7 +194,7 @@ TEST_F (PluginDatabaseFiles, LoadingReplacesWhatWasInMemory)
 {
     database.disabled = {"stale"};
     database.userTouched = {"stale"};
-    database.crashed = {{"/stale", 1}};
+    database.crashed = {{"/stale", ExaminationVerdicts::Entry{1, std::nullopt, false}}};
 
     database.loadDisabled();
 
@@ -226,6 +226,17 @@ struct CrashListReadCase
     std::map<juce::String, juce::int64> expected;
 };
 
+/** The bundle times of the crash list's entries. */
+std::map<juce::String, juce::int64> bundleTimesOf (const ExaminationVerdicts::Entries& entries)
+{
+    std::map<juce::String, juce::int64> times;
+
+    for (const auto& [path, entry] : entries)
+        times[path] = entry.bundleModifiedMs;
+
+    return times;
+}
+
 TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
 {
     const CrashListReadCase cases[] = {
@@ -244,14 +255,48 @@ TEST_F (PluginDatabaseFiles, CrashListLinesAreReadByTheirFirstTab)
          "/p/a.vst3\t1\r\n/p/b.vst3\t2\xe2\x80",
          {}},
         {"a stray lead byte makes the list unreadable", "/p/\xc3x.vst3\t1\r\n/p/b.vst3\t2\r\n", {}},
+        {"this version's line of a failed binary", "/p/a.vst3\t5\t100\t6\t1:2:3\r\n", {{"/p/a.vst3", 5}}},
+        {"this version's line of a bundle without a binary", "/p/a.vst3\t5\t-\r\n", {{"/p/a.vst3", 5}}},
+        {"escaped path", "\\sp/a\\tb\\\\c\\nd.vst3\\s\t5\r\n", {{" p/a\tb\\c\nd.vst3 ", 5}}},
+        {"an escape no version writes names nothing", "/p/a\\x.vst3\t5\r\n/p/b.vst3\\\t6\r\n", {}},
     };
 
     for (auto& testCase : cases)
     {
         writeBytes (database.crashedFile, testCase.content);
         database.loadDisabled();
-        EXPECT_EQ (database.crashed, testCase.expected) << testCase.what;
+        EXPECT_EQ (bundleTimesOf (database.crashed), testCase.expected) << testCase.what;
     }
+}
+
+TEST_F (PluginDatabaseFiles, EveryPathReadsBackAsItselfFromTheCrashListAndTheScanRecord)
+{
+    // What a line cannot hold as it is, next to what it can.
+    const char* const names[] = {"Line\nBreak.vst3",        "Carriage\rReturn.vst3", "Tab\tInside.vst3",
+                                 "Back\\slash.vst3",        "Back\\n Escaped.vst3",  " Blanks Around.vst3 ",
+                                 "Plain Name \xc3\xa9.vst3"};
+
+    for (auto* name : names)
+    {
+        const auto bundle = workFolder.getChildFile (juce::String::fromUTF8 (name));
+        ASSERT_TRUE (bundle.createDirectory()) << name;
+        database.markCrashedFile (bundle.getFullPathName());
+        database.scannedBinaries.record (bundle.getFullPathName(), {1, 2, 3, 4, 5});
+    }
+
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
+    expectWritten ([&] (juce::String& error) { return database.scannedBinaries.save (error); });
+    ASSERT_EQ (database.crashed.size(), std::size (names));
+
+    PluginDatabase reread (formatManager);
+    reread.loadDisabled();
+    reread.scannedBinaries.load();
+
+    EXPECT_EQ (reread.crashed, database.crashed);
+    EXPECT_EQ (reread.scannedBinaries.entriesNow(), database.scannedBinaries.entriesNow());
+
+    for (const auto& [path, entry] : reread.crashed)
+        EXPECT_TRUE (reread.isCrashedFile (path)) << path;
 }
 
 TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
@@ -266,14 +311,15 @@ TEST_F (PluginDatabaseFiles, CrashListKeepsOnlyPathsThatExistInPathOrder)
     for (auto& entry : {bundle.getFullPathName(), file.getFullPathName(), gone.getFullPathName(), identifier})
         database.markCrashedFile (entry);
 
-    EXPECT_EQ (database.crashed[identifier], 0) << "an identifier names nothing on disk";
-    EXPECT_EQ (database.crashed[gone.getFullPathName()], 0);
+    EXPECT_EQ (database.crashed[identifier].bundleModifiedMs, 0) << "an identifier names nothing on disk";
+    EXPECT_EQ (database.crashed[gone.getFullPathName()].bundleModifiedMs, 0);
 
     expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
 
+    // Neither has a binary inside: "-" says so.
     const auto expected =
-        file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\r\n" +
-        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) + "\r\n";
+        file.getFullPathName() + "\t" + juce::String (file.getLastModificationTime().toMilliseconds()) + "\t-\r\n" +
+        bundle.getFullPathName() + "\t" + juce::String (bundle.getLastModificationTime().toMilliseconds()) + "\t-\r\n";
     EXPECT_EQ (readBytes (database.crashedFile), expected.toStdString());
     EXPECT_EQ (database.crashed.size(), 2u);
     EXPECT_EQ (database.crashed.count (identifier), 0u);

@@ -12,8 +12,11 @@
 #include "engine/PluginHost.h"
 #include "library/PluginBinaryFile.h"
 #include "library/PluginLoadCheck.h"
+#include "library/PluginScanState.h"
+#include "library/ScanThread.h"
 #include "library/ScannedBinaries.h"
 #include "library/SubprocessScanner.h"
+#include "support/MessageLoop.h"
 #include "support/TestPaths.h"
 #include "support/TestPlugins.h"
 #include "text/UnreadableFile.h"
@@ -21,7 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -457,12 +464,16 @@ TEST_F (PluginLoadCheckTest, RecordOfAnEarlierVersionIsReadWhole)
                                 "/plugins/C\tD.vst3\t3000\t1700000000002\r\n";
     writeBytes (paths.scannedBinaries.file, earlier);
 
-    ScannedBinaries record (paths.scannedBinaries.file);
+    ScannedBinaries record (paths.scannedBinaries.file, paths.knownPluginsFile);
     record.load();
     juce::String error;
     ASSERT_TRUE (record.save (error)) << error;
 
-    EXPECT_EQ (readBytes (paths.scannedBinaries.file), earlier);
+    // A TAB in a path is written escaped now, so that it reads back as that path only.
+    EXPECT_EQ (readBytes (paths.scannedBinaries.file),
+               "/plugins/A.vst3\t1000\t1700000000000\r\n"
+               "/plugins/B.vst3\t2000\t1700000000001\t66305:1234:1700000000001000000\r\n"
+               "/plugins/C\\tD.vst3\t3000\t1700000000002\r\n");
     EXPECT_EQ (record.compare ("/plugins/A.vst3"), ScannedBinaries::Comparison::unknown);
 }
 
@@ -728,6 +739,8 @@ TEST_F (ExaminationMemory, CrashListedBundleIsRefusedAtOnceUntilItsBinaryChanges
     EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + bundle.getFullPathName());
     EXPECT_EQ (children(), 0);
 
+    // The same bytes, put in place as another file: told from the one that failed by which file
+    // it is, whatever the clocks say.
     PluginDatabase library (host.formatManager);
     const auto binary = PluginBinaryFile::binaryOf (bundle);
     writeBytes (binary, readBytes (binary));
@@ -764,6 +777,222 @@ TEST_F (ExaminationMemory, DroppedCrashListedFileIsRefusedWithoutAChild)
     EXPECT_FALSE (host.loadPlugin (bundle, error));
     EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + bundle.getFullPathName());
     EXPECT_EQ (children(), firstDrop);
+}
+
+//==============================================================================
+// A verdict belongs to the binary that earned it, whoever writes the library's files and however
+// close in time, and no write drops a verdict someone else recorded meanwhile.
+
+namespace
+{
+/** The modification time of a file, to the nanosecond. */
+timespec modificationTimeOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    return info.st_mtim;
+}
+
+/** Sets both times of a file to the same instant. */
+void setTimes (const juce::File& file, const timespec& time)
+{
+    const timespec times[2] = {time, time};
+    EXPECT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
+/** Writes over a file's bytes in place, as a copy onto it does: the same file, other content. */
+void overwriteInPlace (const juce::File& file, const std::string& bytes)
+{
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (bytes.data(), (std::streamsize) bytes.size());
+    out.close();
+    EXPECT_FALSE (out.fail());
+}
+
+std::optional<PluginBinaryFile::Fingerprint> binaryOfBundle (const juce::File& bundle)
+{
+    return PluginBinaryFile::fingerprintOf (PluginBinaryFile::binaryOf (bundle));
+}
+} // namespace
+
+TEST_F (ExaminationMemory, BinaryRewrittenWithinOneClockTickOfTheListIsExaminedAgain)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", workFolder);
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    const auto failedAt = modificationTimeOf (binary);
+    crashList (bundle);
+
+    // The same bytes put in place as an installer does, and every time a clock tells made one
+    // instant: the binary's and the crash list's are those of the binary that failed.
+    writeBytes (binary, readBytes (binary));
+    PluginDatabase paths (host.formatManager);
+    setTimes (binary, failedAt);
+    setTimes (paths.crashedFile, failedAt);
+
+    juce::String error;
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), 1) << "another file than the one that failed is examined";
+
+    PluginDatabase library (host.formatManager);
+    library.loadDisabled();
+    EXPECT_FALSE (library.isCrashedFile (bundle.getFullPathName()));
+}
+
+TEST_F (ExaminationMemory, RepairedPluginLoadsAfterAnUnrelatedCrashListWrite)
+{
+    const auto bundle = copyBundle ("KorvaneTestEffect", brokenOnPurpose());
+    const auto binary = PluginBinaryFile::binaryOf (bundle);
+    const auto working = readBytes (binary);
+    putBinaryOf ("KorvaneTestCrashOnLoad", bundle);
+
+    juce::String error;
+    {
+        const PlannedChildCrash childDiesOfIt;
+        EXPECT_FALSE (host.loadPlugin (effectAt (bundle), error));
+    }
+    EXPECT_EQ (error, "The plugin failed when it was examined before loading: " + bundle.getFullPathName());
+    const auto afterFailure = children();
+
+    // The user copies the working plug-in over its binary; the bundle's folder keeps its time.
+    const auto bundleTime = bundle.getLastModificationTime();
+    overwriteInPlace (binary, working);
+    ASSERT_EQ (bundle.getLastModificationTime(), bundleTime);
+
+    // Then anything rewrites the crash list: here another plug-in fails.
+    const auto other = copyBundle ("KorvaneTestInstrument", workFolder);
+    crashList (other);
+
+    EXPECT_TRUE (host.loadPlugin (effectAt (bundle), error)) << error;
+    EXPECT_EQ (children(), afterFailure + 1);
+
+    PluginDatabase library (host.formatManager);
+    library.loadDisabled();
+    EXPECT_FALSE (library.isCrashedFile (bundle.getFullPathName()));
+    EXPECT_TRUE (library.isCrashedFile (other.getFullPathName())) << "the other failure stays";
+}
+
+TEST_F (ExaminationMemory, ScanEndingAfterAnotherProgramRecordedAPassAndAFailureKeepsBoth)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto scannedEffect = copyBundle ("KorvaneTestEffect", folder);
+    const auto scannedInstrument = copyBundle ("KorvaneTestInstrument", folder);
+    const auto passed = copyBundle ("KorvaneTestEffect", workFolder.getChildFile ("passed-elsewhere"));
+    const auto failed = copyBundle ("KorvaneTestEffect", workFolder.getChildFile ("failed-elsewhere"));
+
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), TestPaths::scanner());
+    std::atomic<bool> recorded{false};
+
+    // While the scan runs, after its first item: another program records what its examinations
+    // found, through the library's own classes.
+    setup.database->scan (
+        [&] (double, const juce::String& file)
+        {
+            if (file.isEmpty() || recorded.exchange (true))
+                return;
+
+            PluginDatabase other (setup.formatManager);
+            expectWritten (
+                [&] (juce::String& error)
+                { return other.recordExamination (passed.getFullPathName(), true, binaryOfBundle (passed), error); });
+            expectWritten (
+                [&] (juce::String& error)
+                { return other.recordExamination (failed.getFullPathName(), false, binaryOfBundle (failed), error); });
+        },
+        true);
+
+    ASSERT_TRUE (recorded.load());
+    ASSERT_EQ (setup.database->lastScanStats.succeeded, 2);
+
+    ScannedBinaries record (setup.database->scannedBinaries.file, setup.database->knownPluginsFile);
+    record.load();
+
+    for (const auto& bundle : {scannedEffect, scannedInstrument, passed})
+        EXPECT_EQ (record.compare (bundle.getFullPathName()), ScannedBinaries::Comparison::unchanged)
+            << bundle.getFullPathName();
+
+    // And so they are paid for once: the pass loads, the failure is refused, neither with a child.
+    juce::String error;
+    EXPECT_TRUE (host.loadPlugin (effectAt (passed), error)) << error;
+    EXPECT_FALSE (host.loadPlugin (effectAt (failed), error));
+    EXPECT_EQ (error, "The plugin failed when it was examined and has not changed since: " + failed.getFullPathName());
+    EXPECT_EQ (children(), 0);
+}
+
+TEST_F (ExaminationMemory, CancelledScanKeepsTheVerdictsOfWhatItDidNotExamine)
+{
+    const auto folder = workFolder.getChildFile ("plugins");
+    const auto markers = workFolder.getChildFile ("markers");
+    ASSERT_TRUE (markers.createDirectory());
+
+    // Children that never answer: only the cancel ends them, unexamined.
+    const auto scanner = writeScript (workFolder.getChildFile ("silent-scanner.sh"),
+                                      "[ \"$2\" = - ] && { echo '<PLUGINS/>'; exit 0; }\ntouch \"" +
+                                          markers.getFullPathName() + "/$$\"\nexec sleep 600");
+    ScanSetup setup (juce::FileSearchPath (folder.getFullPathName()), scanner);
+    auto& database = *setup.database;
+
+    // Six bundles, more than the scan's four workers take at once, each on the crash list and in
+    // the record already.
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto item = folder.getChildFile ("Item" + juce::String (i) + ".vst3");
+        ASSERT_TRUE (item.createDirectory());
+        database.markCrashedFile (item.getFullPathName());
+        database.scannedBinaries.record (item.getFullPathName(), {1000 + i, 1700000000000, 66305, (juce::uint64) i, 1});
+    }
+
+    expectWritten ([&] (juce::String& error) { return database.saveCrashedFiles (error); });
+    expectWritten ([&] (juce::String& error) { return database.scannedBinaries.save (error); });
+    const auto crashListBefore = readBytes (database.crashedFile);
+    const auto recordBefore = readBytes (database.scannedBinaries.file);
+    ASSERT_NE (crashListBefore, "");
+
+    // A fresh scan, as the browser starts, closed once four children wait.
+    auto state = std::make_shared<PluginScanState>();
+    auto thread = std::make_unique<ScanThread> (database, state);
+    thread->startThread (juce::Thread::Priority::low);
+    const bool fourRunning =
+        runMessageLoopUntil ([&] { return markers.getNumberOfChildFiles (juce::File::findFiles) >= 4; }, 120000);
+    thread->signalThreadShouldExit();
+    thread.reset();
+
+    ASSERT_TRUE (fourRunning);
+    EXPECT_EQ (readScanReport (database.scanLogFile).head.back(), "(scan cancelled)");
+    EXPECT_EQ (readBytes (database.crashedFile), crashListBefore);
+    EXPECT_EQ (readBytes (database.scannedBinaries.file), recordBefore);
+}
+
+TEST_F (ExaminationMemory, BundlePathWithALineBreakCannotVouchForAnother)
+{
+    const auto victim = copyBundle ("KorvaneTestEffect", workFolder.getChildFile ("victim"));
+    const auto victimBinary = binaryOfBundle (victim);
+    ASSERT_TRUE (victimBinary.has_value());
+
+    // Folders named so that the path of the bundle inside them holds, between two line breaks,
+    // the victim's record line as this version writes one.
+    const auto forgedLine = victim.getFullPathName() + "\t" + juce::String (victimBinary->size) + "\t" +
+                            juce::String (victimBinary->modifiedMs) + "\t" + juce::String (victimBinary->device) + ":" +
+                            juce::String (victimBinary->inode) + ":" + juce::String (victimBinary->changedNs);
+    const juce::File forgingFolder (workFolder.getFullPathName() + "/forged\n" + forgedLine + "\n");
+    ASSERT_TRUE (forgingFolder.createDirectory());
+    const auto forging = copyBundle ("KorvaneTestEffect", forgingFolder);
+
+    PluginLoadCheck::Approval approval;
+    juce::String error;
+    ASSERT_TRUE (PluginLoadCheck::mayLoad (host.formatManager, effectAt (forging), error, approval)) << error;
+    ASSERT_EQ (children(), 1);
+
+    PluginDatabase paths (host.formatManager);
+    ScannedBinaries record (paths.scannedBinaries.file, paths.knownPluginsFile);
+    record.load();
+    EXPECT_EQ (record.compare (forging.getFullPathName()), ScannedBinaries::Comparison::unchanged)
+        << "its line reads back as its own path";
+    EXPECT_EQ (record.compare (victim.getFullPathName()), ScannedBinaries::Comparison::unknown);
+
+    EXPECT_TRUE (host.loadPlugin (effectAt (victim), error)) << error;
+    EXPECT_EQ (children(), 2) << "the victim is examined, not vouched for by another bundle's line";
 }
 
 namespace

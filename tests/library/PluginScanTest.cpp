@@ -290,10 +290,8 @@ TEST_F (PluginScan, MixedSetIsCountedReportedAndCollected)
     EXPECT_EQ (namesIn (database.knownList), juce::StringArray ("Korvane Test Alpha", "Korvane Test Beta",
                                                                 "KorvaneTestEffect", "KorvaneTestInstrument"));
 
-    const auto crashTime = [] (const juce::String& path)
-    { return juce::String (juce::File (path).getLastModificationTime().toMilliseconds()); };
-    EXPECT_EQ (readBytes (database.crashedFile), line (paths[3] + "\t" + crashTime (paths[3]) + "\r\n" + paths[4] +
-                                                       "\t" + crashTime (paths[4]) + "\r\n"));
+    EXPECT_EQ (readBytes (database.crashedFile),
+               crashListLine (juce::File (paths[3])) + crashListLine (juce::File (paths[4])));
     EXPECT_TRUE (database.isCrashedFile (paths[3]));
     EXPECT_TRUE (database.isCrashedFile (paths[4]));
 }
