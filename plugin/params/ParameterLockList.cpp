@@ -170,7 +170,8 @@ bool ParameterLockList::listsExactly (const juce::AudioProcessor& processor,
         const auto* row = rows.getUnchecked (i);
         const auto* parameter = parameters[movable[(size_t) i].index];
 
-        if (parameter == nullptr || row->paramIndex != movable[(size_t) i].index || row->name != parameter->getName (256))
+        if (parameter == nullptr || row->paramIndex != movable[(size_t) i].index ||
+            row->name != parameter->getName (256))
             return false;
     }
 

@@ -76,6 +76,51 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
     return report;
 }
 
+bool hostMayWrite (int flags)
+{
+    // Steinberg::Vst::ParameterInfo's kCanAutomate, kIsReadOnly and kIsHidden.
+    constexpr int canAutomate = 1 << 0, readOnly = 1 << 1, hidden = 1 << 4;
+    return flags != notDeclared && (flags & canAutomate) != 0 && (flags & (readOnly | hidden)) == 0;
+}
+
+std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin)
+{
+    // "KVTF", the parameter count, the values as doubles; then the change, the number of writes
+    // and each write's parameter ID and flags, all 32-bit integers.
+    const auto own = componentState (plugin);
+
+    if (!own)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*own, false);
+    char magic[4] = {};
+
+    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
+        return std::nullopt;
+
+    const auto count = in.readInt();
+
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 8)
+        return std::nullopt;
+
+    LayoutReport report;
+    report.change = in.readInt();
+    const auto numWrites = in.readInt();
+
+    if (numWrites < 0 || in.getNumBytesRemaining() < (juce::int64) numWrites * 8)
+        return std::nullopt;
+
+    for (int i = 0; i < numWrites; ++i)
+    {
+        ParameterWrite write;
+        write.id = in.readInt();
+        write.flags = in.readInt();
+        report.writes.push_back (write);
+    }
+
+    return report;
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)
     : name (variable)
 {

@@ -231,9 +231,8 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
 
     int32 change = FixtureLayout::none;
 
-    if (fixtureClass.changesOwnParameters &&
-        (!readExactly (*state, &change, sizeof (change)) || change < FixtureLayout::none ||
-         change > FixtureLayout::lastChange))
+    if (fixtureClass.changesOwnParameters && (!readExactly (*state, &change, sizeof (change)) ||
+                                              change < FixtureLayout::none || change > FixtureLayout::lastChange))
         return kResultFalse;
 
     // Applied only once the whole stream has been read, so a short stream changes nothing.
@@ -278,7 +277,8 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
         const int32 change = layoutChange.load();
         const std::lock_guard<std::mutex> lock (writesLock);
         const auto numWrites = static_cast<int32> (writes.size());
-        written = writeExactly (*state, &change, sizeof (change)) && writeExactly (*state, &numWrites, sizeof (numWrites)) &&
+        written = writeExactly (*state, &change, sizeof (change)) &&
+                  writeExactly (*state, &numWrites, sizeof (numWrites)) &&
                   (numWrites == 0 ||
                    writeExactly (*state, writes.data(), static_cast<int32> (writes.size() * sizeof (writes[0]))));
     }
@@ -403,10 +403,10 @@ tresult PLUGIN_API FixtureComponent::getParameterInfo (int32 paramIndex, Vst::Pa
     if (!isDeclared (FixtureLayout::tone) && id >= FixtureLayout::tone)
         ++id;
 
-    const auto& name = fixtureClass.changesOwnParameters && layoutChange == FixtureLayout::rename &&
-                               id == FixtureLayout::drive
-                           ? std::string (FixtureLayout::kRenamedDrive)
-                           : fixtureClass.parameterNames[id];
+    const auto& name =
+        fixtureClass.changesOwnParameters && layoutChange == FixtureLayout::rename && id == FixtureLayout::drive
+            ? std::string (FixtureLayout::kRenamedDrive)
+            : fixtureClass.parameterNames[id];
 
     info = {};
     info.id = id;

@@ -11,13 +11,9 @@ const std::vector<FixtureClass>& fixtureClasses()
     static const std::vector<FixtureClass> classes = []
     {
         using Info = Steinberg::Vst::ParameterInfo;
-        FixtureClass changing{{0x2E7B41C9, 0x8A0F4D53, 0xB61C93E7, 0x45D0A28F},
-                              "KorvaneTestChangingParameters",
-                              "Fx",
-                              2,
-                              2,
-                              {"Layout", "Drive", "Tone", "Cutoff", "Sustain", "Decay"},
-                              FixtureSound::halfGain};
+        FixtureClass changing{
+            {0x2E7B41C9, 0x8A0F4D53, 0xB61C93E7, 0x45D0A28F},          "KorvaneTestChangingParameters", "Fx", 2, 2,
+            {"Layout", "Drive", "Tone", "Cutoff", "Sustain", "Decay"}, FixtureSound::halfGain};
         changing.parameterFlags = {Info::kIsReadOnly};
         changing.changesOwnParameters = true;
         return std::vector<FixtureClass>{changing};
