@@ -41,18 +41,11 @@ std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plug
 
     return own;
 }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+/** What a raw fixture's own state holds after its parameter values: "KVTF", the parameter count
+    and the values as doubles come first. */
+std::optional<juce::MemoryBlock> afterParameterValues (juce::AudioPluginInstance& plugin)
 {
-    const auto own = componentState (instrument);
-    return own ? juce::AudioProcessor::getXmlFromBinary (own->getData(), (int) own->getSize()) : nullptr;
-}
-
-std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
-{
-    // The raw fixtures' state: "KVTF", the parameter count, the values as doubles; then the
-    // fault count, the active flag and the samples processed, each a 32-bit integer.
     const auto own = componentState (plugin);
 
     if (!own)
@@ -66,8 +59,30 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 
     const auto count = in.readInt();
 
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 12)
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8))
         return std::nullopt;
+
+    juce::MemoryBlock rest;
+    in.readIntoMemoryBlock (rest);
+    return rest;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+{
+    const auto own = componentState (instrument);
+    return own ? juce::AudioProcessor::getXmlFromBinary (own->getData(), (int) own->getSize()) : nullptr;
+}
+
+std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
+{
+    // The fault count, the active flag and the samples processed, each a 32-bit integer.
+    const auto rest = afterParameterValues (plugin);
+
+    if (!rest || rest->getSize() < 12)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*rest, false);
 
     HostCallReport report;
     report.faults = in.readInt();
@@ -85,23 +100,14 @@ bool hostMayWrite (int flags)
 
 std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin)
 {
-    // "KVTF", the parameter count, the values as doubles; then the change, the number of writes
-    // and each write's parameter ID and flags, all 32-bit integers.
-    const auto own = componentState (plugin);
+    // The change, the number of writes and each write's parameter ID and flags, all 32-bit
+    // integers.
+    const auto rest = afterParameterValues (plugin);
 
-    if (!own)
+    if (!rest || rest->getSize() < 8)
         return std::nullopt;
 
-    juce::MemoryInputStream in (*own, false);
-    char magic[4] = {};
-
-    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
-        return std::nullopt;
-
-    const auto count = in.readInt();
-
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 8)
-        return std::nullopt;
+    juce::MemoryInputStream in (*rest, false);
 
     LayoutReport report;
     report.change = in.readInt();

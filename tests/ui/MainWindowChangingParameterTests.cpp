@@ -4,6 +4,7 @@
 // given with what it declared for that parameter at that moment. Built into both editions' window
 // tests.
 
+#include "FixtureClass.h"
 #include "HostedWindowTestSupport.h"
 #include "edition/Edition.h"
 
@@ -11,24 +12,19 @@
 
 namespace
 {
-// The plug-in's parameter IDs, which are also the hosted instance's parameter indices: JUCE fixes
-// them when it makes the instance. "Layout" is the command, which the plug-in declares read-only.
-enum Parameter
-{
-    layout,
-    drive,
-    tone,
-    cutoff,
-    sustain,
-    decay
-};
-
-constexpr int kLastChange = 4;
+// The plug-in's parameter IDs are also the hosted instance's parameter indices: JUCE fixes them
+// when it makes the instance.
+using FixtureLayout::cutoff;
+using FixtureLayout::decay;
+using FixtureLayout::drive;
+using FixtureLayout::layout;
+using FixtureLayout::sustain;
+using FixtureLayout::tone;
 
 struct LayoutChange
 {
     const char* name;
-    int change; // the plug-in's FixtureLayout::Change
+    FixtureLayout::Change change;
     std::map<int, juce::String> rowsAfter;
     std::set<int> rolledAfter; // what the mutate die moves afterwards, with Decay locked
     int undoWrites;            // what undoing a roll made before the change writes back
@@ -65,7 +61,10 @@ protected:
     juce::AudioPluginInstance* instance() { return processor.pluginHost.instance.get(); }
 
     /** Has the plug-in make the change, as its own editor would. */
-    void command (int change) { instance()->getParameters()[layout]->setValue ((float) change / kLastChange); }
+    void command (int change)
+    {
+        instance()->getParameters()[layout]->setValue ((float) change / FixtureLayout::lastChange);
+    }
 
     std::map<int, juce::String> rows()
     {
@@ -207,22 +206,22 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         LayoutChange{
             "RenameToAnExcludedName",
-            1,
+            FixtureLayout::rename,
             {{drive, "Master Volume"}, {tone, "Tone"}, {cutoff, "Cutoff"}, {sustain, "Sustain"}, {decay, "Decay"}},
             {tone, cutoff, sustain},
             5},
         LayoutChange{"ReadOnly",
-                     2,
+                     FixtureLayout::readOnly,
                      {{drive, "Drive"}, {tone, "Tone"}, {sustain, "Sustain"}, {decay, "Decay"}},
                      {drive, tone, sustain},
                      4},
         LayoutChange{"Hidden",
-                     3,
+                     FixtureLayout::hide,
                      {{drive, "Drive"}, {tone, "Tone"}, {cutoff, "Cutoff"}, {decay, "Decay"}},
                      {drive, tone, cutoff},
                      4},
         LayoutChange{"Removed",
-                     4,
+                     FixtureLayout::remove,
                      {{drive, "Drive"}, {cutoff, "Cutoff"}, {sustain, "Sustain"}, {decay, "Decay"}},
                      {drive, cutoff, sustain},
                      4}),
