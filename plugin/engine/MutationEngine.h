@@ -70,8 +70,8 @@ public:
 
     /** Decides which of the processor's parameters move, for every roll, undo, redo and snapshot
         until the next decision, and returns that decision (empty for none). The owner decides
-        wherever it rebuilds the parameter list (a load, a restore, a preset, a refresh), as a
-        plug-in may rename its parameters; a processor nobody decided for is decided at its first
+        wherever it rebuilds the parameter list (a load, a restore, a preset, a refresh) and
+        after the plug-in announced changes of its parameters; a processor nobody decided for is decided at its first
         roll or snapshot, and clearHistory forgets the decision with the instance it was for. */
     const MovableParameters& decideMovable (juce::AudioProcessor* processor);
 
