@@ -961,6 +961,76 @@ korvane_juce_replace_once(vst3_source
 ]==]
     "the host's parameter automation flag")
 
+# JUCE's VST3 host fixes which parameter ID each of its parameters writes when the instance is made,
+# but read a parameter's name and flags again by its position when the plug-in announced new titles
+# (kParamTitlesChanged), and not at all when it asked to be reloaded (kReloadComponent). Once a
+# plug-in had removed a parameter, every later parameter showed the name and flags of the one after
+# it while its writes still went to its own ID, and the removed ID stayed writable; after a reload
+# request a parameter the plug-in had made read-only or hidden stayed automatable. The copy reads
+# the declared parameters again after either request and gives each parameter the information the
+# plug-in declares for its own ID now; a parameter whose ID the plug-in no longer declares keeps its
+# ID and name but is read-only and hidden, so no host writes it.
+
+korvane_juce_replace_once(vst3_source
+[==[
+        void updateCachedInfo()
+        {
+            cachedInfo = fetchParameterInfo();
+        }
+]==]
+[==[
+        void updateCachedInfo (const std::map<Vst::ParamID, Vst::ParameterInfo>& declared)
+        {
+            if (const auto it = declared.find (cachedInfo.id); it != declared.end())
+                cachedInfo = it->second;
+            else
+                cachedInfo.flags = Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden;
+        }
+]==]
+    "the parameter's information update")
+
+korvane_juce_replace_once(vst3_source
+[==[
+    void updateParameterInfo()
+    {
+        for (auto& pair : idToParamMap)
+            if (auto* param = pair.second)
+                param->updateCachedInfo();
+    }
+]==]
+[==[
+    void updateParameterInfo()
+    {
+        std::map<Vst::ParamID, Vst::ParameterInfo> declared;
+
+        if (editController != nullptr)
+        {
+            for (Steinberg::int32 i = 0, count = editController->getParameterCount(); i < count; ++i)
+            {
+                Vst::ParameterInfo info{};
+
+                if (editController->getParameterInfo (i, info) == kResultOk)
+                    declared.emplace (info.id, info);
+            }
+        }
+
+        for (auto* parameter : getParameters())
+            static_cast<VST3Parameter*> (parameter)->updateCachedInfo (declared);
+    }
+]==]
+    "the instance's parameter information update")
+
+korvane_juce_replace_once(vst3_source
+[==[
+    if (hasFlag (flags, Vst::kParamTitlesChanged))
+        plugin->updateParameterInfo();
+]==]
+[==[
+    if (hasFlag (flags, Vst::kParamTitlesChanged) || hasFlag (flags, Vst::kReloadComponent))
+        plugin->updateParameterInfo();
+]==]
+    "the parameter information update on a restart")
+
 #===================================================================================================
 # VST3 hosting and the VST3 SDK it compiles, on every platform. A plug-in runs inside a host's
 # process and leaves the process's state as it found it; JUCE changed two parts of it.

@@ -31,6 +31,11 @@ KorvaneProcessor::KorvaneProcessor()
     // Values the plug-in's own editor set are noted by the host; anything it reports is read
     // again once it settles.
     pluginHost.onStateChanged = [this] { startTimer (kSettleMs); };
+
+    // What may move follows the hosted plug-in's own changes of its parameters: no roll, undo or
+    // redo decides on what it declared before it announced them.
+    mutationEngine.watchParameterInfo (&pluginHost.parameterInfoChanges);
+    pluginHost.onParameterInfoChanged = [this] { followHostedParameterInfo(); };
 }
 
 KorvaneProcessor::~KorvaneProcessor()
@@ -358,6 +363,19 @@ void KorvaneProcessor::hostedParametersChanged()
 
     // Restarted by every change: read once the changes settle.
     startTimer (kSettleMs);
+}
+
+void KorvaneProcessor::followHostedParameterInfo()
+{
+    auto* instance = pluginHost.instance.get();
+
+    if (instance == nullptr)
+        return;
+
+    const auto& movable = mutationEngine.decideMovable (instance);
+
+    if (onHostedParametersDecided)
+        onHostedParametersDecided (movable);
 }
 
 void KorvaneProcessor::timerCallback()

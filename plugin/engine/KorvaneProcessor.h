@@ -109,6 +109,10 @@ public:
     std::function<void()> onStateRestored;
     std::function<void()> onHostedPluginReplacing;
 
+    /** Called with what the mutation engine now lets move, once it has decided again after the
+        hosted plug-in announced that its parameters changed. */
+    std::function<void (const MutationEngine::MovableParameters&)> onHostedParametersDecided;
+
     /** Called after a save left the hosted plug-in's state out because the blob would have been
         larger than a restore can read (PluginState::maxBlobBytes); once for each hosted
         plug-in, whichever thread saved. */
@@ -122,6 +126,9 @@ private:
 
     void timerCallback() override;
     void handleAsyncUpdate() override;
+
+    /** Decides again what may move, on the message thread, and tells the window. */
+    void followHostedParameterInfo();
 
     PluginState stateToSave() const;
     void applyRestoredState (const PluginState& restore);

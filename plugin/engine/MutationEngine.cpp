@@ -67,15 +67,29 @@ MutationEngine::MovableParameters MutationEngine::findMovable (const juce::Audio
 
 const MutationEngine::MovableParameters& MutationEngine::decideMovable (juce::AudioProcessor* processor)
 {
+    // Read before the parameters: an announcement made while they are read is decided again.
+    decidedAnnouncements = parameterInfoAnnouncements != nullptr ? parameterInfoAnnouncements->load() : 0;
     decidedFor = processor;
     decidedParameterCount = processor != nullptr ? processor->getParameters().size() : 0;
     movable = processor != nullptr ? findMovable (*processor) : MovableParameters();
+
+    movableIndex.assign ((size_t) decidedParameterCount, false);
+
+    for (const auto& candidate : movable)
+        movableIndex[(size_t) candidate.index] = true;
+
     return movable;
+}
+
+void MutationEngine::watchParameterInfo (const std::atomic<juce::uint32>* announcements) noexcept
+{
+    parameterInfoAnnouncements = announcements;
 }
 
 const MutationEngine::MovableParameters& MutationEngine::movableOf (juce::AudioProcessor& processor)
 {
-    if (decidedFor != &processor || decidedParameterCount != processor.getParameters().size())
+    if (decidedFor != &processor || decidedParameterCount != processor.getParameters().size() ||
+        (parameterInfoAnnouncements != nullptr && parameterInfoAnnouncements->load() != decidedAnnouncements))
         decideMovable (&processor);
 
     return movable;
@@ -95,17 +109,28 @@ MutationEngine::Snapshot MutationEngine::takeSnapshot (juce::AudioProcessor* pro
     return snapshot;
 }
 
-void MutationEngine::applySnapshot (const Snapshot& snapshot)
+int MutationEngine::applySnapshot (const Snapshot& snapshot)
 {
+    int written = 0;
+
     for (const auto& entry : snapshot)
     {
         if (entry.param == nullptr)
             continue;
 
+        // Movable when the snapshot was taken, but the plug-in may have changed its mind since.
+        const auto index = entry.param->getParameterIndex();
+
+        if (index < 0 || (size_t) index >= movableIndex.size() || !movableIndex[(size_t) index])
+            continue;
+
         entry.param->beginChangeGesture();
         entry.param->setValue (entry.normalisedValue);
         entry.param->endChangeGesture();
+        ++written;
     }
+
+    return written;
 }
 
 bool MutationEngine::isNameExcluded (const juce::String& lowerCaseName)
@@ -239,24 +264,27 @@ int MutationEngine::mutateWhere (juce::AudioProcessor* processor, Predicate shou
     return count;
 }
 
-void MutationEngine::undo (juce::AudioProcessor* processor)
+int MutationEngine::undo (juce::AudioProcessor* processor)
 {
     if (processor == nullptr || undoStack.empty())
-        return;
+        return 0;
 
+    // The snapshot decides for the processor as it is now, which the writes then follow.
     push (redoStack, takeSnapshot (processor));
-    applySnapshot (undoStack.back());
+    const auto written = applySnapshot (undoStack.back());
     undoStack.pop_back();
+    return written;
 }
 
-void MutationEngine::redo (juce::AudioProcessor* processor)
+int MutationEngine::redo (juce::AudioProcessor* processor)
 {
     if (processor == nullptr || redoStack.empty())
-        return;
+        return 0;
 
     push (undoStack, takeSnapshot (processor));
-    applySnapshot (redoStack.back());
+    const auto written = applySnapshot (redoStack.back());
     redoStack.pop_back();
+    return written;
 }
 
 void MutationEngine::clearHistory()

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
 #include <vector>
@@ -15,7 +16,8 @@
 
     Which parameters pass, and their lower-cased names, are decided once per hosted instance
     (decideMovable) rather than asked of every parameter at every roll: a roll, an undo, a redo
-    and a snapshot then touch only values.
+    and a snapshot then touch only values. A plug-in that announces new names, flags or a new
+    list (watchParameterInfo) is decided for again before the next of them.
 */
 class MutationEngine
 {
@@ -68,15 +70,23 @@ public:
 
     /** Decides which of the processor's parameters move, for every roll, undo, redo and snapshot
         until the next decision, and returns that decision (empty for none). The owner decides
-        wherever it rebuilds the parameter list (a load, a restore, a preset, a refresh), as a
-        plug-in may rename its parameters; a processor nobody decided for is decided at its first
+        wherever it rebuilds the parameter list (a load, a restore, a preset, a refresh) and
+        after the plug-in announced changes of its parameters; a processor nobody decided for is decided at its first
         roll or snapshot, and clearHistory forgets the decision with the instance it was for. */
     const MovableParameters& decideMovable (juce::AudioProcessor* processor);
 
-    /** The values of the parameters that pass isMovable, in parameter order; applying it
-        therefore writes no other parameter. */
+    /** A count that moves whenever the hosted plug-in announces that its parameters changed: a
+        decision made before it moved is made again before the next roll, undo, redo or
+        snapshot. Set once by the owner, which keeps the count alive as long as the engine. */
+    void watchParameterInfo (const std::atomic<juce::uint32>* announcements) noexcept;
+
+    /** The values of the parameters that pass isMovable, in parameter order. */
     Snapshot takeSnapshot (juce::AudioProcessor* processor);
-    void applySnapshot (const Snapshot& snapshot);
+
+    /** Writes the entries whose parameters the last decision lets move, which undo and redo
+        make for the processor first: a parameter the plug-in has since made read-only, hidden
+        or removed is skipped. Returns the number written. */
+    int applySnapshot (const Snapshot& snapshot);
     static bool isNameExcluded (const juce::String& lowerCaseName);
 
     /** An intensity from any source as a fraction within 0 to 1: an infinity becomes the
@@ -85,8 +95,10 @@ public:
 
     int mutate (juce::AudioProcessor* processor);
     int mutateFiltered (juce::AudioProcessor* processor, const juce::StringArray& tokens);
-    void undo (juce::AudioProcessor* processor);
-    void redo (juce::AudioProcessor* processor);
+    /** Both return the number of parameters written back: entries of parameters that may not
+        move now are left out. */
+    int undo (juce::AudioProcessor* processor);
+    int redo (juce::AudioProcessor* processor);
     /** Empties both histories and forgets which parameters were decided movable: both belong
         to the instance being replaced. */
     void clearHistory();
@@ -113,5 +125,10 @@ private:
     // Only compared, never followed: whether the decision is this processor's.
     const juce::AudioProcessor* decidedFor = nullptr;
     int decidedParameterCount = 0;
+    juce::uint32 decidedAnnouncements = 0;
+    const std::atomic<juce::uint32>* parameterInfoAnnouncements = nullptr;
     MovableParameters movable;
+
+    // Whether each parameter index is in movable: what undo and redo may write.
+    std::vector<bool> movableIndex;
 };

@@ -66,6 +66,17 @@ public:
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
     {
+        // New names, flags or a new list: counted at once, so that no roll decides on what the
+        // plug-in declared before; followed from a later turn of the message thread, as the
+        // plug-in is still inside its own call (a restart it asked for) and may not be replaced,
+        // read or asked for more under it.
+        if (details.parameterInfoChanged)
+        {
+            ++host.parameterInfoChanges;
+            parameterInfoChanged = true;
+            triggerAsyncUpdate();
+        }
+
         const bool stateChanged = details.nonParameterStateChanged || details.programChanged;
 
         if (!details.latencyChanged && !stateChanged)
@@ -95,6 +106,9 @@ private:
 
         if (stateChangedElsewhere.exchange (false))
             reportStateChanged();
+
+        if (parameterInfoChanged.exchange (false) && host.onParameterInfoChanged)
+            host.onParameterInfoChanged();
     }
 
     void reportStateChanged()
@@ -105,6 +119,7 @@ private:
 
     PluginHost& host;
     std::atomic<bool> stateChangedElsewhere{false};
+    std::atomic<bool> parameterInfoChanged{false};
 };
 
 PluginHost::PluginHost()
@@ -123,6 +138,7 @@ PluginHost::~PluginHost()
     // The owner is going too: nothing it could hear about the plug-in may reach it now.
     onLatencyChanged = nullptr;
     onStateChanged = nullptr;
+    onParameterInfoChanged = nullptr;
     deleteInstanceInSection();
 }
 

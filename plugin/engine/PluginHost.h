@@ -110,6 +110,15 @@ public:
         state changed there (its own editor, a program change, a state it was given), not for
         changes the audio thread reports. A value its own editor set is already noted. */
     std::function<void()> onStateChanged;
+
+    /** Called on the message thread, from a turn of its own, after the hosted plug-in announced
+        that its parameters changed (names, flags, which there are: a VST3 plug-in's
+        kParamTitlesChanged or kReloadComponent restart). */
+    std::function<void()> onParameterInfoChanged;
+
+    /** Counts those announcements as they come, on whatever thread: what was decided about the
+        parameters before the count moved is out of date. */
+    std::atomic<juce::uint32> parameterInfoChanges{0};
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::atomic<juce::AudioPluginInstance*> activeInstance{nullptr};

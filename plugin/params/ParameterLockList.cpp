@@ -157,6 +157,27 @@ void ParameterLockList::buildFromPlugin (juce::AudioProcessor* processor,
     resized();
 }
 
+bool ParameterLockList::listsExactly (const juce::AudioProcessor& processor,
+                                      const MutationEngine::MovableParameters& movable) const
+{
+    if (content == nullptr || (size_t) rows.size() != movable.size())
+        return false;
+
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        const auto* row = rows.getUnchecked (i);
+        const auto* parameter = parameters[movable[(size_t) i].index];
+
+        if (parameter == nullptr || row->paramIndex != movable[(size_t) i].index ||
+            row->name != parameter->getName (256))
+            return false;
+    }
+
+    return true;
+}
+
 void ParameterLockList::regroup()
 {
     if (content == nullptr)

@@ -33,6 +33,9 @@ public:
     /** As above, with the parameters decided movable here. */
     void buildFromPlugin (juce::AudioProcessor* processor);
 
+    /** Whether the rows are those of movable, with the names the processor gives now. */
+    bool listsExactly (const juce::AudioProcessor& processor, const MutationEngine::MovableParameters& movable) const;
+
     /** The parameter indices of every locked row, shown or not. */
     std::set<int> getLockedIndices() const;
 

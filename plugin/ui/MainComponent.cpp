@@ -22,6 +22,8 @@ MainComponent::MainComponent (KorvaneProcessor& owner)
     processor.onStateRestored = [this] { refreshFromProcessorState(); };
     processor.onHostedPluginReplacing = [this] { removePluginEditor(); };
     processor.onHostedStateLeftOut = [this] { reportHostedStateLeftOut(); };
+    processor.onHostedParametersDecided = [this] (const MutationEngine::MovableParameters& movable)
+    { followHostedParameters (movable); };
     editorScaler.onSettled = [this] (juce::Point<int> ownSize) { editorSettled (ownSize); };
 
     setOpaque (true);
@@ -71,6 +73,7 @@ MainComponent::~MainComponent()
     processor.onStateRestored = nullptr;
     processor.onHostedPluginReplacing = nullptr;
     processor.onHostedStateLeftOut = nullptr;
+    processor.onHostedParametersDecided = nullptr;
 
     tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
@@ -185,16 +188,35 @@ void MainComponent::refreshParameterList()
     if (pluginHost->instance == nullptr)
         return;
 
+    rebuildParameterListKeepingLocks (mutationEngine->decideMovable (pluginHost->instance.get()));
+    statusLabel.setText ("Parameters refreshed", juce::dontSendNotification);
+}
+
+void MainComponent::followHostedParameters (const MutationEngine::MovableParameters& movable)
+{
+    auto* instance = pluginHost->instance.get();
+
+    // A plug-in that announces changes without any (a new program's values) keeps the list as
+    // the user left it: its search, folding and selection.
+    if (instance == nullptr || parameterList.listsExactly (*instance, movable))
+        return;
+
+    rebuildParameterListKeepingLocks (movable);
+}
+
+void MainComponent::rebuildParameterListKeepingLocks (const MutationEngine::MovableParameters& movable)
+{
+    // A hosted parameter keeps its index for the instance's life, whatever the plug-in renames,
+    // hides or removes: a lock by index stays on its parameter. One that is no longer listed
+    // cannot move, and its lock goes with its row.
     const auto locked = parameterList.getLockedIndices();
 
     {
         PluginHost::PausedSection section (*pluginHost);
-        parameterList.buildFromPlugin (pluginHost->instance.get(),
-                                       mutationEngine->decideMovable (pluginHost->instance.get()));
+        parameterList.buildFromPlugin (pluginHost->instance.get(), movable);
     }
 
     parameterList.setLockedIndices ({locked.begin(), locked.end()});
-    statusLabel.setText ("Parameters refreshed", juce::dontSendNotification);
 }
 
 void MainComponent::randomizeGroup (const juce::StringArray& keywords)

@@ -120,6 +120,11 @@ private:
     void wireControls();
     bool processorHoldsState() const;
     void refreshParameterList();
+
+    /** Rebuilds the list when what may move, or a name, is no longer what it shows; each lock
+        stays on its parameter. */
+    void followHostedParameters (const MutationEngine::MovableParameters& movable);
+    void rebuildParameterListKeepingLocks (const MutationEngine::MovableParameters& movable);
     void publishLocks();
     void randomizeGroup (const juce::StringArray& keywords);
 

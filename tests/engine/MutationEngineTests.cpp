@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -542,8 +543,9 @@ INSTANTIATE_TEST_SUITE_P (MutationEngine, RollsOnceDecided,
                                              RollCase{"Snapshot", "S"}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-/** How the engine comes to a new decision: the owner's rebuild of the list, or the history
-    cleared when the hosted instance is replaced. */
+/** How the engine comes to a new decision: the owner's rebuild of the list, the history
+    cleared when the hosted instance is replaced, or the plug-in's announcement that its
+    parameters changed, which the engine takes up at its next roll. */
 struct RedecisionCase
 {
     const char* name;
@@ -589,7 +591,14 @@ INSTANTIATE_TEST_SUITE_P (MutationEngine, Redecision,
                           ::testing::Values (RedecisionCase{"DecideAgain", [] (MutationEngine& e, QuestionedPlugin& p)
                                                             { e.decideMovable (&p); }},
                                              RedecisionCase{"ClearTheHistory", [] (MutationEngine& e, QuestionedPlugin&)
-                                                            { e.clearHistory(); }}),
+                                                            { e.clearHistory(); }},
+                                             RedecisionCase{"AnnouncedByThePlugin",
+                                                            [] (MutationEngine& e, QuestionedPlugin&)
+                                                            {
+                                                                static std::atomic<juce::uint32> announcements{0};
+                                                                e.watchParameterInfo (&announcements);
+                                                                ++announcements;
+                                                            }}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (MutationEngineDecision, IsNeverTakenForAnotherProcessor)

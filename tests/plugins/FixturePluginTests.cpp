@@ -34,7 +34,8 @@ const char* const kLoadableBundles[] = {"KorvaneTestInstrument",
                                         "KorvaneTestNoSmallerEditor",
                                         "KorvaneTestLateSizedEditor",
                                         "KorvaneTestStrict",
-                                        "KorvaneTestMeters"};
+                                        "KorvaneTestMeters",
+                                        "KorvaneTestChangingParameters"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",
@@ -59,7 +60,8 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestShell",
                                    "KorvaneTestModuleInfo",
                                    "KorvaneTestModuleInfoCrash",
-                                   "KorvaneTestListedClasses"};
+                                   "KorvaneTestListedClasses",
+                                   "KorvaneTestChangingParameters"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -197,6 +199,7 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestClock", "KorvaneTestClock", false, 2, 2},
     {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
     {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
+    {"KorvaneTestChangingParameters", "KorvaneTestChangingParameters", false, 2, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)
@@ -276,6 +279,7 @@ const ExpectedParameters kExpectedParameters[] = {
     {"KorvaneTestClock", {"Depth", "Tone"}},
     {"KorvaneTestMeters",
      {"Drive", "Drive Meter", "", "Buffer Size", "Tone", "Sample Rate", "Drive Peak", "Drive Bias"}},
+    {"KorvaneTestChangingParameters", {"Layout", "Drive", "Tone", "Cutoff", "Sustain", "Decay"}},
 };
 
 TEST_F (FixturePlugins, HostedParametersCarryTheirNamesInOrder)

@@ -41,18 +41,11 @@ std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plug
 
     return own;
 }
-} // namespace
 
-std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+/** What a raw fixture's own state holds after its parameter values: "KVTF", the parameter count
+    and the values as doubles come first. */
+std::optional<juce::MemoryBlock> afterParameterValues (juce::AudioPluginInstance& plugin)
 {
-    const auto own = componentState (instrument);
-    return own ? juce::AudioProcessor::getXmlFromBinary (own->getData(), (int) own->getSize()) : nullptr;
-}
-
-std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
-{
-    // The raw fixtures' state: "KVTF", the parameter count, the values as doubles; then the
-    // fault count, the active flag and the samples processed, each a 32-bit integer.
     const auto own = componentState (plugin);
 
     if (!own)
@@ -66,13 +59,71 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 
     const auto count = in.readInt();
 
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 12)
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8))
         return std::nullopt;
+
+    juce::MemoryBlock rest;
+    in.readIntoMemoryBlock (rest);
+    return rest;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
+{
+    const auto own = componentState (instrument);
+    return own ? juce::AudioProcessor::getXmlFromBinary (own->getData(), (int) own->getSize()) : nullptr;
+}
+
+std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
+{
+    // The fault count, the active flag and the samples processed, each a 32-bit integer.
+    const auto rest = afterParameterValues (plugin);
+
+    if (!rest || rest->getSize() < 12)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*rest, false);
 
     HostCallReport report;
     report.faults = in.readInt();
     report.active = in.readInt() != 0;
     report.samples = in.readInt();
+    return report;
+}
+
+bool hostMayWrite (int flags)
+{
+    // Steinberg::Vst::ParameterInfo's kCanAutomate, kIsReadOnly and kIsHidden.
+    constexpr int canAutomate = 1 << 0, readOnly = 1 << 1, hidden = 1 << 4;
+    return flags != notDeclared && (flags & canAutomate) != 0 && (flags & (readOnly | hidden)) == 0;
+}
+
+std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin)
+{
+    // The change, the number of writes and each write's parameter ID and flags, all 32-bit
+    // integers.
+    const auto rest = afterParameterValues (plugin);
+
+    if (!rest || rest->getSize() < 8)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*rest, false);
+
+    LayoutReport report;
+    report.change = in.readInt();
+    const auto numWrites = in.readInt();
+
+    if (numWrites < 0 || in.getNumBytesRemaining() < (juce::int64) numWrites * 8)
+        return std::nullopt;
+
+    for (int i = 0; i < numWrites; ++i)
+    {
+        ParameterWrite write;
+        write.id = in.readInt();
+        write.flags = in.readInt();
+        report.writes.push_back (write);
+    }
+
     return report;
 }
 

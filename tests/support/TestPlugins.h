@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
+#include <vector>
 
 /** Descriptions of the test plug-in bundles, as JUCE's VST3 format reports them in-process. */
 namespace TestPlugins
@@ -31,6 +32,31 @@ struct HostCallReport
 
 /** Read out of the state JUCE's VST3 host hands out for the plug-in; empty when it has none. */
 std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin);
+
+/** A write that the test plug-in changing its own parameters (KorvaneTestChangingParameters) was
+    given from the controller's side, with the VST3 flags it declared for that parameter ID at that
+    moment, or notDeclared when it declared none. */
+struct ParameterWrite
+{
+    int id = 0;
+    int flags = 0;
+};
+
+inline constexpr int notDeclared = -1;
+
+/** Whether a parameter declared with these flags at a write may be written by a host: it can be
+    automated and is neither read-only nor hidden. */
+bool hostMayWrite (int flags);
+
+/** That plug-in's change in force (its FixtureLayout::Change) and the writes it was given, read
+    out of its state; empty when it cannot be read. */
+struct LayoutReport
+{
+    int change = 0;
+    std::vector<ParameterWrite> writes;
+};
+
+std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin);
 
 /** Sets the named environment variable for the lifetime of the object. */
 class ScopedEnvironment

@@ -47,6 +47,49 @@ constexpr int kPeriod = 997;
 constexpr double kHeight = 0.25;
 } // namespace FixtureClock
 
+/** The parameters of a plug-in that changes its own parameter list (FixtureClass::
+    changesOwnParameters), in order, with their IDs (their positions in this list), and the changes
+    it makes. Its "Layout" parameter, which it declares read-only, is its command: a value written
+    to it from the controller's side (as its own editor would) makes the change numbered by the
+    value times lastChange, rounded, to the list it was made with, and the plug-in then tells its
+    host with the restart a plug-in sends for that change. Its state holds the change after the
+    parameter values, so a restored state makes it again (announced with kReloadComponent). */
+namespace FixtureLayout
+{
+enum Parameter
+{
+    layout,
+    drive,
+    tone,
+    cutoff,
+    sustain,
+    decay
+};
+
+enum Change
+{
+    none,
+    rename,   // "Drive" is called renamedDrive; kParamTitlesChanged
+    readOnly, // "Cutoff" is read-only; kReloadComponent
+    hide,     // "Sustain" is hidden; kParamTitlesChanged
+    remove,   // "Tone" is no longer declared; the later ones move up a place; kReloadComponent
+    lastChange = remove
+};
+
+constexpr const char* kRenamedDrive = "Master Volume";
+
+/** What such a plug-in adds to its state after its parameter values: the change in force, then
+    the number of writes it was given from the controller's side since it was made (commands
+    excepted), each with what it declared for that parameter ID at that moment. */
+struct Write
+{
+    Steinberg::int32 id;
+    Steinberg::int32 flags; // its ParameterInfo flags then, or notDeclared
+};
+
+constexpr Steinberg::int32 notDeclared = -1;
+} // namespace FixtureLayout
+
 /** The editor of a raw test plug-in: a view with an X window of its own, drawn with Xlib
     (FixtureEditorPicture.h), sized like the views of plug-ins made with other frameworks. */
 enum class FixtureEditor
@@ -96,6 +139,10 @@ struct FixtureClass
         that writes a parameter flagged read-only or hidden, from the controller's side or in a
         process call, commits a fault that a plug-in checking its host's calls counts. */
     std::vector<Steinberg::int32> parameterFlags = {};
+
+    /** Whether the plug-in changes its own parameter list on a command (FixtureLayout), and
+        records every write it is given. */
+    bool changesOwnParameters = false;
 
     FixtureEditor editor = FixtureEditor::none;
 

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,12 +221,18 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
     int32 count = 0;
 
     if (!readExactly (*state, magic, sizeof (magic)) || std::memcmp (magic, kStateMagic, sizeof (magic)) != 0 ||
-        !readExactly (*state, &count, sizeof (count)) || count != getParameterCount())
+        !readExactly (*state, &count, sizeof (count)) || count != slotCount())
         return kResultFalse;
 
     std::vector<double> values (static_cast<size_t> (count));
 
     if (count > 0 && !readExactly (*state, values.data(), static_cast<int32> (values.size() * sizeof (double))))
+        return kResultFalse;
+
+    int32 change = FixtureLayout::none;
+
+    if (fixtureClass.changesOwnParameters && (!readExactly (*state, &change, sizeof (change)) ||
+                                              change < FixtureLayout::none || change > FixtureLayout::lastChange))
         return kResultFalse;
 
     // Applied only once the whole stream has been read, so a short stream changes nothing.
@@ -234,6 +241,10 @@ tresult PLUGIN_API FixtureComponent::setState (IBStream* state)
         parameterValues[i].store (std::clamp (values[i], 0.0, 1.0));
         processorValues[i].store (std::clamp (values[i], 0.0, 1.0));
     }
+
+    // As a plug-in whose parameters follow its patch: a host asked to reload reads them again.
+    if (fixtureClass.changesOwnParameters)
+        makeLayoutChange (change, Vst::kReloadComponent);
 
     announceLatencyIfMoved();
     return kResultOk;
@@ -244,7 +255,7 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     if (state == nullptr)
         return kInvalidArgument;
 
-    const int32 count = getParameterCount();
+    const int32 count = slotCount();
     std::vector<double> values (static_cast<size_t> (count));
 
     for (size_t i = 0; i < values.size(); ++i)
@@ -259,6 +270,17 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     {
         const FixtureSetupReport report{hostCallFaults.load(), active ? 1 : 0, samplesProcessed.load()};
         written = writeExactly (*state, &report, sizeof (report));
+    }
+
+    if (written && fixtureClass.changesOwnParameters)
+    {
+        const int32 change = layoutChange.load();
+        const std::lock_guard<std::mutex> lock (writesLock);
+        const auto numWrites = static_cast<int32> (writes.size());
+        written = writeExactly (*state, &change, sizeof (change)) &&
+                  writeExactly (*state, &numWrites, sizeof (numWrites)) &&
+                  (numWrites == 0 ||
+                   writeExactly (*state, writes.data(), static_cast<int32> (writes.size() * sizeof (writes[0]))));
     }
 
     return written ? kResultOk : kResultFalse;
@@ -367,7 +389,7 @@ tresult PLUGIN_API FixtureComponent::setComponentState (IBStream* state)
 
 int32 PLUGIN_API FixtureComponent::getParameterCount()
 {
-    return static_cast<int32> (fixtureClass.parameterNames.size());
+    return slotCount() - (isDeclared (FixtureLayout::tone) ? 0 : 1);
 }
 
 tresult PLUGIN_API FixtureComponent::getParameterInfo (int32 paramIndex, Vst::ParameterInfo& info)
@@ -375,10 +397,19 @@ tresult PLUGIN_API FixtureComponent::getParameterInfo (int32 paramIndex, Vst::Pa
     if (paramIndex < 0 || paramIndex >= getParameterCount())
         return kInvalidArgument;
 
-    const auto& name = fixtureClass.parameterNames[static_cast<size_t> (paramIndex)];
+    // The parameters after one no longer declared move up a place; each keeps its ID.
+    auto id = static_cast<Vst::ParamID> (paramIndex);
+
+    if (!isDeclared (FixtureLayout::tone) && id >= FixtureLayout::tone)
+        ++id;
+
+    const auto& name =
+        fixtureClass.changesOwnParameters && layoutChange == FixtureLayout::rename && id == FixtureLayout::drive
+            ? std::string (FixtureLayout::kRenamedDrive)
+            : fixtureClass.parameterNames[id];
 
     info = {};
-    info.id = static_cast<Vst::ParamID> (paramIndex);
+    info.id = id;
     copyToString128 (info.title, name);
     copyToString128 (info.shortTitle, name);
     info.stepCount = 0;
@@ -444,6 +475,23 @@ Vst::ParamValue PLUGIN_API FixtureComponent::getParamNormalized (Vst::ParamID id
 
 tresult PLUGIN_API FixtureComponent::setParamNormalized (Vst::ParamID id, Vst::ParamValue value)
 {
+    if (fixtureClass.changesOwnParameters)
+    {
+        if (id == FixtureLayout::layout)
+        {
+            static constexpr int32 restartFor[] = {Vst::kParamTitlesChanged, Vst::kParamTitlesChanged,
+                                                   Vst::kReloadComponent, Vst::kParamTitlesChanged,
+                                                   Vst::kReloadComponent};
+            const auto change =
+                static_cast<int> (std::lround (std::clamp (value, 0.0, 1.0) * FixtureLayout::lastChange));
+            parameterValues[FixtureLayout::layout].store (std::clamp (value, 0.0, 1.0));
+            makeLayoutChange (change, restartFor[change]);
+            return kResultOk;
+        }
+
+        recordWrite (id);
+    }
+
     if (!isValidParameter (id))
         return kInvalidArgument;
 
@@ -486,13 +534,52 @@ IPlugView* PLUGIN_API FixtureComponent::createView (FIDString name)
 //==============================================================================
 bool FixtureComponent::isValidParameter (Vst::ParamID id) const
 {
-    return id < fixtureClass.parameterNames.size();
+    return id < fixtureClass.parameterNames.size() && isDeclared (id);
+}
+
+int32 FixtureComponent::slotCount() const
+{
+    return static_cast<int32> (fixtureClass.parameterNames.size());
+}
+
+bool FixtureComponent::isDeclared (Vst::ParamID id) const
+{
+    return !(fixtureClass.changesOwnParameters && layoutChange == FixtureLayout::remove && id == FixtureLayout::tone);
+}
+
+void FixtureComponent::makeLayoutChange (int change, int32 restartFlags)
+{
+    // Told from the edit controller's side, on the thread that made the change, as plug-ins do.
+    if (layoutChange.exchange (change) != change && componentHandler != nullptr)
+        componentHandler->restartComponent (restartFlags);
+}
+
+void FixtureComponent::recordWrite (Vst::ParamID id)
+{
+    const auto declared = id < fixtureClass.parameterNames.size() && isDeclared (id);
+    const FixtureLayout::Write write{static_cast<int32> (id), declared ? flagsOf (id) : FixtureLayout::notDeclared};
+
+    const std::lock_guard<std::mutex> lock (writesLock);
+    writes.push_back (write);
 }
 
 Steinberg::int32 FixtureComponent::flagsOf (Vst::ParamID id) const
 {
     const auto& flags = fixtureClass.parameterFlags;
-    return id < flags.size() ? flags[id] : static_cast<int32> (Vst::ParameterInfo::kCanAutomate);
+    auto own = id < flags.size() ? flags[id] : static_cast<int32> (Vst::ParameterInfo::kCanAutomate);
+
+    if (fixtureClass.changesOwnParameters)
+    {
+        const auto change = layoutChange.load();
+
+        if (change == FixtureLayout::readOnly && id == FixtureLayout::cutoff)
+            own |= Vst::ParameterInfo::kIsReadOnly;
+
+        if (change == FixtureLayout::hide && id == FixtureLayout::sustain)
+            own |= Vst::ParameterInfo::kIsHidden;
+    }
+
+    return own;
 }
 
 bool FixtureComponent::refusesHostWrite (Vst::ParamID id, double value) const

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 /** A whole test plug-in in one object: the component, its audio processor and its edit
     controller. Hosts find the controller by asking the component for it, so no second class
@@ -84,6 +86,12 @@ private:
     ~FixtureComponent();
 
     bool isValidParameter (Steinberg::Vst::ParamID id) const;
+
+    /** The parameters it was made with, declared or not. */
+    Steinberg::int32 slotCount() const;
+    bool isDeclared (Steinberg::Vst::ParamID id) const;
+    void makeLayoutChange (int change, Steinberg::int32 restartFlags);
+    void recordWrite (Steinberg::Vst::ParamID id);
     Steinberg::int32 flagsOf (Steinberg::Vst::ParamID id) const;
     bool refusesHostWrite (Steinberg::Vst::ParamID id, double value) const;
     bool busExists (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, Steinberg::int32 index) const;
@@ -111,4 +119,9 @@ private:
     std::atomic<Steinberg::int32> samplesProcessed{0};
     long long clockSamples = 0; // an ownClock plug-in's clock; the audio thread's alone
     std::atomic<Steinberg::uint32> announcedLatency{0};
+
+    // A plug-in that changes its own parameters: the change in force and the writes it was given.
+    std::atomic<int> layoutChange{FixtureLayout::none};
+    mutable std::mutex writesLock;
+    std::vector<FixtureLayout::Write> writes;
 };
