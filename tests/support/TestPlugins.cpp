@@ -26,11 +26,9 @@ juce::PluginDescription describe (const juce::String& bundleName, int index)
 
 namespace
 {
-/** The plug-in's own state inside the state JUCE's VST3 host hands out for it. */
-std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plugin)
+/** The plug-in's own state inside a state JUCE's VST3 host handed out for it. */
+std::optional<juce::MemoryBlock> componentState (const juce::MemoryBlock& block)
 {
-    juce::MemoryBlock block;
-    plugin.getStateInformation (block);
     auto hosted = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     auto* component = hosted != nullptr ? hosted->getChildByName (kComponentStateTag) : nullptr;
 
@@ -40,6 +38,13 @@ std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plug
         return std::nullopt;
 
     return own;
+}
+
+std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return componentState (block);
 }
 } // namespace
 
@@ -74,6 +79,29 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
     report.active = in.readInt() != 0;
     report.samples = in.readInt();
     return report;
+}
+
+std::optional<int> stateReads (const juce::MemoryBlock& hostState)
+{
+    // "KVTF", the parameter count, the values as doubles, then the count of reads as a 32-bit
+    // integer and nothing after it.
+    const auto own = componentState (hostState);
+
+    if (!own)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*own, false);
+    char magic[4] = {};
+
+    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
+        return std::nullopt;
+
+    const auto count = in.readInt();
+
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() != 4)
+        return std::nullopt;
+
+    return in.readInt();
 }
 
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)

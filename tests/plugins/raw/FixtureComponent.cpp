@@ -8,11 +8,13 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -259,6 +261,13 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
     {
         const FixtureSetupReport report{hostCallFaults.load(), active ? 1 : 0, samplesProcessed.load()};
         written = writeExactly (*state, &report, sizeof (report));
+    }
+
+    if (written && fixtureClass.getStateMs > 0)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (fixtureClass.getStateMs));
+        const FixtureStateReads reads{++stateReads};
+        written = writeExactly (*state, &reads, sizeof (reads));
     }
 
     return written ? kResultOk : kResultFalse;
@@ -635,6 +644,14 @@ void FixtureComponent::render (Vst::ProcessData& data)
 
             case FixtureSound::quarterLevel:
                 std::fill (out, out + numSamples, 0.25f);
+                break;
+
+            case FixtureSound::quarterAbove:
+                if (const float* in = inputChannel (channel))
+                    for (int32 i = 0; i < numSamples; ++i)
+                        out[i] = in[i] + 0.25f;
+                else
+                    std::fill (out, out + numSamples, 0.25f);
                 break;
 
             case FixtureSound::ownClock:

@@ -111,4 +111,5 @@ private:
     std::atomic<Steinberg::int32> samplesProcessed{0};
     long long clockSamples = 0; // an ownClock plug-in's clock; the audio thread's alone
     std::atomic<Steinberg::uint32> announcedLatency{0};
+    std::atomic<Steinberg::int32> stateReads{0};
 };
