@@ -731,6 +731,42 @@ korvane_juce_replace_once(wrapper_source
 ]==]
     "the private data's setter")
 
+# On Linux the wrapper runs the plug-in's messages on a message thread of its own until a host
+# offers a run loop, and then on the host's thread through that loop. A host may offer its run loop
+# only through the frame of an editor it opens: the wrapper then stopped its own thread for good,
+# since it started it again only when its event handler went, which the plug-in's edit controller
+# keeps alive. Once the editor closed, nothing ran the plug-in's messages: a restore posted to
+# the message thread from a host's worker thread waited until the user opened the editor again,
+# and any other thread's wait for the message manager's lock waited as long. The copy starts the
+# wrapper's own thread again when the last run loop a host offered goes, as it was before any.
+
+korvane_juce_replace_once(wrapper_source
+[==[
+        refreshAttachedEventLoop ([this, l]
+        {
+            const auto it = hostRunLoops.find (l);
+
+            if (it != hostRunLoops.end())
+                hostRunLoops.erase (it);
+        });
+    }
+]==]
+[==[
+        refreshAttachedEventLoop ([this, l]
+        {
+            const auto it = hostRunLoops.find (l);
+
+            if (it != hostRunLoops.end())
+                hostRunLoops.erase (it);
+        });
+
+        if (hostRunLoops.empty() && ! messageThread->isRunning())
+            hostMessageThreadState.setStateWithAction (HostMessageThreadAttached::no,
+                                                       [this] { messageThread->start(); });
+    }
+]==]
+    "the run loop's unregistration")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_audio_plugin_client_VST3.cpp" "${wrapper_source}")
 
 get_target_property(korvane_vst3_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
