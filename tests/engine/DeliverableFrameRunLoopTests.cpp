@@ -297,38 +297,6 @@ private:
     int64 position = 0;
 };
 
-/** Holds one reference to a VST3 object. */
-template <typename Interface>
-class Held
-{
-public:
-    Held() = default;
-    Held (const Held&) = delete;
-    Held& operator= (const Held&) = delete;
-    ~Held() { reset(); }
-
-    void reset()
-    {
-        if (object != nullptr)
-            object->release();
-
-        object = nullptr;
-    }
-
-    /** Takes the object a query or a factory hands out, with the reference it carries. */
-    void** receive()
-    {
-        reset();
-        return reinterpret_cast<void**> (&object);
-    }
-
-    Interface* operator->() const { return object; }
-    Interface* get() const { return object; }
-
-private:
-    Interface* object = nullptr;
-};
-
 /** What a block rendered with silent input sounds like. */
 enum class Sound
 {
@@ -373,45 +341,26 @@ protected:
         ASSERT_EQ (kResultOk, factory->queryInterface (IPluginFactory3_iid, factory3.receive()));
         factory3->setHostContext (&application);
 
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info{};
+        const auto failed = plugin.create (*factory.get(), &application);
+        ASSERT_TRUE (failed.empty()) << failed;
 
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                ASSERT_EQ (kResultOk, factory->createInstance (info.cid, Vst::IComponent_iid, component.receive()));
-        }
-
-        ASSERT_NE (nullptr, component.get());
-        ASSERT_EQ (kResultOk, component->initialize (&application));
-
-        TUID controllerClass{};
-        ASSERT_EQ (kResultTrue, component->getControllerClassId (controllerClass));
-        ASSERT_EQ (kResultOk,
-                   factory->createInstance (controllerClass, Vst::IEditController_iid, controller.receive()));
-        ASSERT_EQ (kResultOk, controller->initialize (&application));
-
-        ASSERT_EQ (kResultOk, component->queryInterface (Vst::IConnectionPoint_iid, componentPoint.receive()));
-        ASSERT_EQ (kResultOk, controller->queryInterface (Vst::IConnectionPoint_iid, controllerPoint.receive()));
-        componentPoint->connect (controllerPoint.get());
-        controllerPoint->connect (componentPoint.get());
-
-        ASSERT_EQ (kResultOk, component->queryInterface (Vst::IAudioProcessor_iid, processor.receive()));
-        hasInput = component->getBusCount (Vst::kAudio, Vst::kInput) > 0;
+        ASSERT_EQ (kResultOk, plugin.component->queryInterface (Vst::IAudioProcessor_iid, processor.receive()));
+        hasInput = plugin.component->getBusCount (Vst::kAudio, Vst::kInput) > 0;
 
         Vst::SpeakerArrangement stereo[] = {Vst::SpeakerArr::kStereo};
         ASSERT_EQ (kResultTrue, processor->setBusArrangements (stereo, hasInput ? 1 : 0, stereo, 1));
 
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        plugin.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
 
         if (hasInput)
-            component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+            plugin.component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
 
-        if (component->getBusCount (Vst::kEvent, Vst::kInput) > 0)
-            component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
+        if (plugin.component->getBusCount (Vst::kEvent, Vst::kInput) > 0)
+            plugin.component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
 
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, kBlockSize, kSampleRate};
         ASSERT_EQ (kResultOk, processor->setupProcessing (setup));
-        ASSERT_EQ (kResultOk, component->setActive (true));
+        ASSERT_EQ (kResultOk, plugin.component->setActive (true));
         processor->setProcessing (true);
         processing = true;
     }
@@ -421,28 +370,11 @@ protected:
         if (processing)
         {
             processor->setProcessing (false);
-            component->setActive (false);
+            plugin.component->setActive (false);
         }
 
         processor.reset();
-
-        if (componentPoint.get() != nullptr && controllerPoint.get() != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint.get());
-            controllerPoint->disconnect (componentPoint.get());
-        }
-
-        componentPoint.reset();
-        controllerPoint.reset();
-
-        if (controller.get() != nullptr)
-            controller->terminate();
-
-        if (component.get() != nullptr)
-            component->terminate();
-
-        controller.reset();
-        component.reset();
+        plugin.release();
         factory.reset();
 
         if (entered)
@@ -502,7 +434,7 @@ protected:
     {
         MemoryStream stream;
 
-        if (component->getState (&stream) != kResultOk)
+        if (plugin.component->getState (&stream) != kResultOk)
             return std::nullopt;
 
         return PluginState::readFrom (stream.data().getData(), (int) stream.data().getSize());
@@ -522,7 +454,7 @@ protected:
     tresult restore (const juce::MemoryBlock& blob)
     {
         MemoryStream stream (blob);
-        return component->setState (&stream);
+        return plugin.component->setState (&stream);
     }
 
     /** Restores on the host's UI thread, turning its run loop until the plug-in plays. */
@@ -552,7 +484,7 @@ protected:
         parent.setVisible (true);
 
         Held<IPlugView> view;
-        *view.receive() = controller->createView (Vst::ViewType::kEditor);
+        *view.receive() = plugin.controller->createView (Vst::ViewType::kEditor);
         ASSERT_NE (nullptr, view.get());
         ASSERT_EQ (kResultTrue, view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID));
         view->setFrame (&frame);
@@ -578,9 +510,7 @@ protected:
     bool processing = false;
     bool hasInput = false;
     Held<IPluginFactory> factory;
-    Held<Vst::IComponent> component;
-    Held<Vst::IEditController> controller;
-    Held<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    ComponentAndController plugin;
     Held<Vst::IAudioProcessor> processor;
 };
 } // namespace

@@ -46,6 +46,30 @@ std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plug
     plugin.getStateInformation (block);
     return componentState (block);
 }
+
+/** What a raw fixture's own state holds after its parameter values: the state is "KVTF", the
+    parameter count and the values as doubles, then whatever the fixture reports. Empty when the
+    state is no raw fixture's. */
+std::optional<juce::MemoryBlock> rawFixtureTrailer (const std::optional<juce::MemoryBlock>& own)
+{
+    if (!own)
+        return std::nullopt;
+
+    juce::MemoryInputStream in (*own, false);
+    char magic[4] = {};
+
+    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
+        return std::nullopt;
+
+    const auto count = in.readInt();
+
+    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8))
+        return std::nullopt;
+
+    juce::MemoryBlock trailer;
+    in.readIntoMemoryBlock (trailer);
+    return trailer;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instrument)
@@ -56,24 +80,13 @@ std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& in
 
 std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 {
-    // The raw fixtures' state: "KVTF", the parameter count, the values as doubles; then the
-    // fault count, the active flag and the samples processed, each a 32-bit integer.
-    const auto own = componentState (plugin);
+    // The fault count, the active flag and the samples processed, each a 32-bit integer.
+    const auto trailer = rawFixtureTrailer (componentState (plugin));
 
-    if (!own)
+    if (!trailer || trailer->getSize() < 12)
         return std::nullopt;
 
-    juce::MemoryInputStream in (*own, false);
-    char magic[4] = {};
-
-    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
-        return std::nullopt;
-
-    const auto count = in.readInt();
-
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() < 12)
-        return std::nullopt;
-
+    juce::MemoryInputStream in (*trailer, false);
     HostCallReport report;
     report.faults = in.readInt();
     report.active = in.readInt() != 0;
@@ -83,25 +96,13 @@ std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 
 std::optional<int> stateReads (const juce::MemoryBlock& hostState)
 {
-    // "KVTF", the parameter count, the values as doubles, then the count of reads as a 32-bit
-    // integer and nothing after it.
-    const auto own = componentState (hostState);
+    // The count of reads as a 32-bit integer, and nothing after it.
+    const auto trailer = rawFixtureTrailer (componentState (hostState));
 
-    if (!own)
+    if (!trailer || trailer->getSize() != 4)
         return std::nullopt;
 
-    juce::MemoryInputStream in (*own, false);
-    char magic[4] = {};
-
-    if (in.read (magic, 4) != 4 || std::memcmp (magic, "KVTF", 4) != 0)
-        return std::nullopt;
-
-    const auto count = in.readInt();
-
-    if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8) || in.getNumBytesRemaining() != 4)
-        return std::nullopt;
-
-    return in.readInt();
+    return juce::MemoryInputStream (*trailer, false).readInt();
 }
 
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)
