@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -302,7 +303,7 @@ enum class Sound
 {
     silence, // nothing hosted
     quarter, // every sample 0.25: the slow-state synth
-    other    // anything else: the clock effect plays a ramp
+    other    // anything else: the clock effect's ramp, the test instrument's tone
 };
 
 void PrintTo (Sound sound, std::ostream* os)
@@ -475,8 +476,9 @@ protected:
     }
 
     /** Opens Korvane's editor with the frame, turns the host's run loop until the plug-in's
-        messages have run through it, and closes the editor. */
-    void openAndCloseEditor()
+        messages have run through it, does what is asked while the editor is open, and closes
+        the editor. */
+    void openAndCloseEditor (const std::function<void()>& whileOpen = {})
     {
         juce::Component parent;
         parent.setSize (400, 300);
@@ -498,6 +500,9 @@ protected:
                 return frame.calls() > before + 5;
             }))
             << "the plug-in's messages never ran through the frame's run loop";
+
+        if (whileOpen)
+            whileOpen();
 
         view->removed();
         view->setFrame (nullptr);
@@ -556,6 +561,30 @@ TEST_P (FrameRunLoopHost, RestoreFromAWorkerThreadAfterTheEditorClosedIsInPlaceW
     ASSERT_TRUE (saved.has_value());
     EXPECT_TRUE (saved->hasPlugin);
     EXPECT_EQ (slowSynth.name, saved->description.name);
+}
+
+// A plug-in made with JUCE makes its editor under its own message manager's lock, and its messages
+// run on whichever thread ran them last: the host's, while Korvane's editor is open. Korvane's
+// editor, opened again, makes the hosted editor on the host's thread and must find that lock.
+TEST_P (FrameRunLoopHost, EditorOpensAgainWhileAPluginMadeWithJuceIsHosted)
+{
+    const auto instrument = TestPlugins::describe ("KorvaneTestInstrument");
+
+    openAndCloseEditor (
+        [&]
+        {
+            // As a load from the window: on the host's thread, now the message thread.
+            restore (stateNaming (instrument));
+            EXPECT_TRUE (runMessageLoopUntil (
+                [&]
+                {
+                    frame.turn();
+                    return renderBlock() == Sound::other;
+                }));
+        });
+
+    openAndCloseEditor();
+    EXPECT_EQ (Sound::other, renderBlock());
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, FrameRunLoopHost, ::testing::ValuesIn (kDeliverableBundles),
