@@ -731,6 +731,154 @@ korvane_juce_replace_once(wrapper_source
 ]==]
     "the private data's setter")
 
+# On Linux the wrapper runs the plug-in's messages on a message thread of its own until a host
+# offers a run loop, and then on the host's thread through that loop. A host may offer its run loop
+# only through the frame of an editor it opens: the wrapper then stopped its own thread for good,
+# since it started it again only when its event handler went, which the plug-in's edit controller
+# keeps alive. Once the editor closed, nothing ran the plug-in's messages: a restore that a host's
+# worker thread handed over waited for the message thread until the user opened the editor again.
+# The copy notes when the last run loop a host offered has gone with its own thread stopped, and a
+# state handed over then starts its own thread again, as it was before any run loop. It does not
+# start it at once when the editor closes: hosted plug-ins made with JUCE follow whichever thread
+# last ran their messages, and one that followed the wrapper's own thread would wait for it while
+# the host's thread, opening the editor again, holds it.
+
+korvane_juce_replace_once(wrapper_source
+[==[
+    void registerHandlerForRunLoop (Linux::IRunLoop* l)
+    {
+        if (l == nullptr)
+            return;
+
+        refreshAttachedEventLoop ([this, l] { hostRunLoops.insert (l); });
+        updateCurrentMessageThread();
+    }
+
+    void unregisterHandlerForRunLoop (Linux::IRunLoop* l)
+    {
+        if (l == nullptr)
+            return;
+
+        refreshAttachedEventLoop ([this, l]
+        {
+            const auto it = hostRunLoops.find (l);
+
+            if (it != hostRunLoops.end())
+                hostRunLoops.erase (it);
+        });
+    }
+]==]
+[==[
+    void registerHandlerForRunLoop (Linux::IRunLoop* l)
+    {
+        if (l == nullptr)
+            return;
+
+        const std::lock_guard<std::mutex> lock { ownThreadMutex };
+        ownThreadAwaited = false;
+        refreshAttachedEventLoop ([this, l] { hostRunLoops.insert (l); });
+        updateCurrentMessageThread();
+    }
+
+    void unregisterHandlerForRunLoop (Linux::IRunLoop* l)
+    {
+        if (l == nullptr)
+            return;
+
+        const std::lock_guard<std::mutex> lock { ownThreadMutex };
+
+        refreshAttachedEventLoop ([this, l]
+        {
+            const auto it = hostRunLoops.find (l);
+
+            if (it != hostRunLoops.end())
+                hostRunLoops.erase (it);
+        });
+
+        ownThreadAwaited = hostRunLoops.empty() && ! messageThread->isRunning();
+    }
+
+    /* Starts the wrapper's own message thread again when the last run loop a host offered has gone
+       while it was stopped, so that what is posted from now on runs. Any thread. */
+    void resumeOwnMessageThreadIfNothingRunsMessages()
+    {
+        const std::lock_guard<std::mutex> lock { ownThreadMutex };
+
+        if (! std::exchange (ownThreadAwaited, false) || messageThread->isRunning())
+            return;
+
+        hostMessageThreadState.setStateWithAction (HostMessageThreadAttached::no,
+                                                   [this] { messageThread->start(); });
+    }
+]==]
+    "the run loop's registration")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+    std::multiset<Linux::IRunLoop*> hostRunLoops;
+    AttachedEventLoop attachedEventLoop;
+]==]
+[==[
+    std::multiset<Linux::IRunLoop*> hostRunLoops;
+    AttachedEventLoop attachedEventLoop;
+
+    std::mutex ownThreadMutex;
+    bool ownThreadAwaited = false; // guarded by ownThreadMutex
+]==]
+    "the event handler's run loops")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+    RunLoop get() const { return runLoop; }
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedRunLoop)
+]==]
+[==[
+    RunLoop get() const { return runLoop; }
+
+    void resumeOwnMessageThreadIfNothingRunsMessages()
+    {
+        eventHandler->resumeOwnMessageThreadIfNothingRunsMessages();
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedRunLoop)
+]==]
+    "the scoped run loop")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+    explicit ScopedRunLoop (const RunLoop&) {}
+    RunLoop get() const { return {}; }
+]==]
+[==[
+    explicit ScopedRunLoop (const RunLoop&) {}
+    RunLoop get() const { return {}; }
+    void resumeOwnMessageThreadIfNothingRunsMessages() {}
+]==]
+    "the scoped run loop of other platforms")
+
+korvane_juce_replace_once(wrapper_source
+[==[
+        assertHostMessageThread();
+
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        FUnknownPtr<IBStream> stateRefHolder (state); // just in case the caller hasn't properly ref-counted the stream object
+]==]
+[==[
+        assertHostMessageThread();
+
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        // The processor applies a state on the message thread, which must run for it to land.
+        scopedRunLoop.resumeOwnMessageThreadIfNothingRunsMessages();
+
+        FUnknownPtr<IBStream> stateRefHolder (state); // just in case the caller hasn't properly ref-counted the stream object
+]==]
+    "the component's state setter")
+
 korvane_juce_write_copy("${korvane_juce_fixes_dir}/juce_audio_plugin_client_VST3.cpp" "${wrapper_source}")
 
 get_target_property(korvane_vst3_wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)

@@ -154,10 +154,21 @@ PluginHost::PausedSection::~PausedSection()
     if (publishes)
         host.resumeAudio();
     else
-        host.leaveSection();
+        host.endPause();
 }
 
-void PluginHost::pauseAudio()
+PluginHost::ReadingSection::ReadingSection (PluginHost& hostToHold)
+    : host (hostToHold)
+{
+    host.enterSection();
+}
+
+PluginHost::ReadingSection::~ReadingSection()
+{
+    host.leaveSection();
+}
+
+void PluginHost::enterSection()
 {
     std::unique_ptr<juce::MessageManagerLock> lockForThisSection;
     const bool nested = sectionOwner.load() == std::this_thread::get_id();
@@ -169,8 +180,14 @@ void PluginHost::pauseAudio()
     sectionLock.enter();
     sectionOwner = std::this_thread::get_id();
 
-    if (++pauseDepth == 1)
+    if (++sectionDepth == 1)
         messageLock = std::move (lockForThisSection);
+}
+
+void PluginHost::pauseAudio()
+{
+    enterSection();
+    ++pauseDepth;
 
     activeInstance.exchange (nullptr);
 
@@ -186,14 +203,21 @@ void PluginHost::resumeAudio()
     if (pauseDepth == 1)
         activeInstance.store (instance.get());
 
+    endPause();
+}
+
+void PluginHost::endPause()
+{
+    jassert (pauseDepth > 0);
+    --pauseDepth;
     leaveSection();
 }
 
 void PluginHost::leaveSection()
 {
-    jassert (pauseDepth > 0);
+    jassert (sectionDepth > 0);
 
-    if (--pauseDepth > 0)
+    if (--sectionDepth > 0)
     {
         sectionLock.exit();
         return;
@@ -547,12 +571,18 @@ juce::MemoryBlock PluginHost::readState()
         return state;
 
     awaitParameterDelivery();
-    PausedSection section (*this);
+
+    // Hosts ask a plug-in for its state while it plays, and both JUCE and VST3 let them: the read
+    // keeps the instance from being replaced or released under it, and the plug-in goes on
+    // playing however long it takes to give its state.
+    const ReadingSection section (*this);
 
     try
     {
         deliverParameterChanges();
-        instance->getStateInformation (state);
+
+        if (instance != nullptr)
+            instance->getStateInformation (state);
     }
     catch (...)
     {
@@ -560,8 +590,6 @@ juce::MemoryBlock PluginHost::readState()
         state.reset();
     }
 
-    // A plug-in the host has released stays out of the audio path until it is prepared again.
-    section.publishAtEnd (hostedPrepared);
     return state;
 }
 
@@ -605,6 +633,11 @@ void PluginHost::deliverParameterChanges() noexcept
         return;
 
     parameterChangesDelivered.store (changes);
+
+    // Only this block takes the plug-in out of the audio path, and only when the audio thread
+    // has not delivered: no audio runs, or it has run no block through the plug-in for as long
+    // as a delivery may take (a plug-in that throws in every block).
+    PausedSection section (*this);
 
     // While audio runs, a block with samples would move the plug-in on by a block the listener
     // never hears; the audio thread delivers, and only a delivery it did not make in time takes
@@ -651,6 +684,9 @@ void PluginHost::deliverParameterChanges() noexcept
             // Released or not, it is not run again before the next prepare.
         }
     }
+
+    // A plug-in the host has released stays out of the audio path until it is prepared again.
+    section.publishAtEnd (hostedPrepared);
 }
 
 bool PluginHost::applyState (const juce::MemoryBlock& state)

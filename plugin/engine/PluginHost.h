@@ -16,13 +16,18 @@
     section swaps the audio thread's instance pointer to null, waits until the audio thread
     is out of the hosted plug-in, works on the instance, and publishes it again.
 
-    Pausing sections may come from several threads (the message thread, and a host's prepare
-    or release thread, or a save thread that already holds the message manager's lock). They
-    are serialised by a recursive lock that a section holds from its pause to its end, so one
+    Sections may come from several threads (the message thread, and a host's prepare or
+    release thread, or a save thread that already holds the message manager's lock). They are
+    serialised by a recursive lock that a section holds from its start to its end, so one
     thread never finds the instance replaced, deleted or published under it by another. A
-    nested section on the same thread publishes only when the outermost one ends. A section is
-    a PausedSection object, so a hosted call that throws inside it still ends it: no lock
-    outlives the section, whatever the plug-in does.
+    nested pause on the same thread publishes only when the outermost pause ends. A section is
+    a PausedSection or ReadingSection object, so a hosted call that throws inside it still ends
+    it: no lock outlives the section, whatever the plug-in does.
+
+    Reading the hosted plug-in's state pauses nothing: a ReadingSection holds the lock and
+    leaves the plug-in playing, as hosts read a plug-in's state while it processes. Everything
+    else a section does to the instance (replacing, releasing, preparing it, giving it a state,
+    building the parameter list, creating its editor) pauses.
 
     A section on any other thread than the message thread first takes the message manager's
     lock, and keeps it to its end. Hosted plug-ins take that lock themselves when they are
@@ -57,6 +62,21 @@ public:
         bool publishes = true;
     };
 
+    /** A section that keeps the instance from being replaced, released or published by another
+        thread while it lasts, without taking it out of the audio path. */
+    class ReadingSection
+    {
+    public:
+        explicit ReadingSection (PluginHost& hostToHold);
+        ~ReadingSection();
+
+        ReadingSection (const ReadingSection&) = delete;
+        ReadingSection& operator= (const ReadingSection&) = delete;
+
+    private:
+        PluginHost& host;
+    };
+
     /** A rate that is not above 0 or a block size below 1 leaves the last valid one: a hosted
         plug-in is only ever prepared with a usable set-up. */
     void prepare (double newSampleRate, int maximumBlockSize);
@@ -84,12 +104,13 @@ public:
         hosted plug-in announces a new latency. */
     void updateLatencyFromInstance();
 
-    /** The hosted plug-in's state, read in a section after every parameter value set so far has
-        reached its processor; empty when nothing is hosted or the plug-in fails to give it.
-        While audio runs, the values reach it in the audio thread's next block, which this waits
-        for (a few blocks at most, never for the message thread). Message thread, or a thread
-        that holds the message manager's lock: hosted plug-ins take that lock to hand out
-        their state. */
+    /** The hosted plug-in's state, read in a ReadingSection after every parameter value set so
+        far has reached its processor; empty when nothing is hosted or the plug-in fails to give
+        it. The plug-in keeps playing while it gives its state. While audio runs, the values
+        reach it in the audio thread's next block, which this waits for (a few blocks at most,
+        never for the message thread); only a delivery the audio thread does not make pauses,
+        for the one block that makes it. Message thread, or a thread that holds the message
+        manager's lock: hosted plug-ins take that lock to hand out their state. */
     juce::MemoryBlock readState();
 
     /** Gives the hosted plug-in a state in a section, then reports its latency, which may
@@ -132,9 +153,14 @@ public:
     int latencySamples = 0;
 
 private:
-    // Only through a PausedSection, so that no pause outlives a hosted call that throws.
+    // Only through a PausedSection or a ReadingSection, so that no section outlives a hosted
+    // call that throws.
+    void enterSection();
     void pauseAudio();
     void resumeAudio();
+
+    /** Ends a pause without publishing the instance. */
+    void endPause();
 
     /** Pauses, then releases and deletes the instance; the audio path stays without it. */
     void deleteInstanceInSection();
@@ -151,10 +177,11 @@ private:
         parameter value set so far, or until no block has come for a while. Outside sections. */
     void awaitParameterDelivery() const;
 
-    /** Has the plug-in's processor take the parameter values set since its last block, in the
+    /** Has the plug-in's processor take the parameter values set since its last block, within a
         section: a VST3 processor hears of them only in a block, so with no audio running its
         state would still hold the old ones. With no audio, a short silent block with samples,
-        output discarded; while audio runs, a block without samples, which no listener misses. */
+        output discarded; while audio runs, a block without samples, which no listener misses.
+        Pauses for the block, and only when there is one to run. */
     void deliverParameterChanges() noexcept;
 
     /** Whether the host ran a block lately and has not released Korvane since. */
@@ -197,6 +224,7 @@ private:
 
     juce::CriticalSection sectionLock;
     std::atomic<std::thread::id> sectionOwner{};
+    int sectionDepth = 0;                                  // guarded by sectionLock
     int pauseDepth = 0;                                    // guarded by sectionLock
     std::unique_ptr<juce::MessageManagerLock> messageLock; // guarded by sectionLock
     std::unique_ptr<LatencyFollower> latencyFollower;

@@ -50,38 +50,6 @@ const Question kQuestions[] = {
     {"BusNegative", -1, 0, Vst::kCtrlVolume, false},
 };
 
-/** Holds one reference to a VST3 object. */
-template <typename Interface>
-class Held
-{
-public:
-    Held() = default;
-    Held (const Held&) = delete;
-    Held& operator= (const Held&) = delete;
-    ~Held() { reset(); }
-
-    void reset()
-    {
-        if (object != nullptr)
-            object->release();
-
-        object = nullptr;
-    }
-
-    /** Takes the object a query or a factory hands out, with the reference it carries. */
-    void** receive()
-    {
-        reset();
-        return reinterpret_cast<void**> (&object);
-    }
-
-    Interface* operator->() const { return object; }
-    Interface* get() const { return object; }
-
-private:
-    Interface* object = nullptr;
-};
-
 class DeliverableMidiMapping : public ::testing::TestWithParam<std::tuple<Bundle, Question>>
 {
 protected:
@@ -107,54 +75,16 @@ protected:
         *factory.receive() = getFactory();
         ASSERT_NE (nullptr, factory.get());
 
-        for (int32 i = 0; i < factory->countClasses(); ++i)
-        {
-            PClassInfo info{};
+        const auto failed = plugin.create (*factory.get(), nullptr);
+        ASSERT_TRUE (failed.empty()) << failed;
 
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-            {
-                ASSERT_EQ (kResultOk, factory->createInstance (info.cid, Vst::IComponent_iid, component.receive()));
-            }
-        }
-
-        ASSERT_NE (nullptr, component.get());
-        ASSERT_EQ (kResultOk, component->initialize (nullptr));
-
-        TUID controllerClass{};
-        ASSERT_EQ (kResultTrue, component->getControllerClassId (controllerClass));
-        ASSERT_EQ (kResultOk,
-                   factory->createInstance (controllerClass, Vst::IEditController_iid, controller.receive()));
-        ASSERT_EQ (kResultOk, controller->initialize (nullptr));
-
-        ASSERT_EQ (kResultOk, component->queryInterface (Vst::IConnectionPoint_iid, componentPoint.receive()));
-        ASSERT_EQ (kResultOk, controller->queryInterface (Vst::IConnectionPoint_iid, controllerPoint.receive()));
-        controllerPoint->connect (componentPoint.get());
-        componentPoint->connect (controllerPoint.get());
-
-        ASSERT_EQ (kResultOk, controller->queryInterface (Vst::IMidiMapping_iid, mapping.receive()));
+        ASSERT_EQ (kResultOk, plugin.controller->queryInterface (Vst::IMidiMapping_iid, mapping.receive()));
     }
 
     void TearDown() override
     {
         mapping.reset();
-
-        if (componentPoint.get() != nullptr && controllerPoint.get() != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint.get());
-            controllerPoint->disconnect (componentPoint.get());
-        }
-
-        componentPoint.reset();
-        controllerPoint.reset();
-
-        if (controller.get() != nullptr)
-            controller->terminate();
-
-        if (component.get() != nullptr)
-            component->terminate();
-
-        controller.reset();
-        component.reset();
+        plugin.release();
         factory.reset();
 
         if (module != nullptr)
@@ -166,11 +96,11 @@ protected:
     /** Whether the controller has a parameter of that id. */
     bool hasParameter (Vst::ParamID id) const
     {
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        for (int32 i = 0; i < plugin.controller->getParameterCount(); ++i)
         {
             Vst::ParameterInfo info{};
 
-            if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
+            if (plugin.controller->getParameterInfo (i, info) == kResultOk && info.id == id)
                 return true;
         }
 
@@ -183,9 +113,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> hosted;
     void* module = nullptr;
     Held<IPluginFactory> factory;
-    Held<Vst::IComponent> component;
-    Held<Vst::IEditController> controller;
-    Held<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    ComponentAndController plugin;
     Held<Vst::IMidiMapping> mapping;
 };
 

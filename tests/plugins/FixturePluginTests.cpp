@@ -35,7 +35,8 @@ const char* const kLoadableBundles[] = {"KorvaneTestInstrument",
                                         "KorvaneTestLateSizedEditor",
                                         "KorvaneTestStrict",
                                         "KorvaneTestMeters",
-                                        "KorvaneTestChangingParameters"};
+                                        "KorvaneTestChangingParameters",
+                                        "KorvaneTestSlowState"};
 
 // The misbehaving ones print, flood or fork as they load: only the scanner may load them.
 const char* const kAllBundles[] = {"KorvaneTestInstrument",
@@ -61,7 +62,8 @@ const char* const kAllBundles[] = {"KorvaneTestInstrument",
                                    "KorvaneTestModuleInfo",
                                    "KorvaneTestModuleInfoCrash",
                                    "KorvaneTestListedClasses",
-                                   "KorvaneTestChangingParameters"};
+                                   "KorvaneTestChangingParameters",
+                                   "KorvaneTestSlowState"};
 
 /** Copies of the bundles in a folder of their own, so nothing here touches the build's copies. */
 class BundleCopies
@@ -200,6 +202,8 @@ const ExpectedClass kExpectedClasses[] = {
     {"KorvaneTestNoSmallerEditor", "KorvaneTestNoSmallerEditor", false, 2, 2},
     {"KorvaneTestLateSizedEditor", "KorvaneTestLateSizedEditor", false, 2, 2},
     {"KorvaneTestChangingParameters", "KorvaneTestChangingParameters", false, 2, 2},
+    {"KorvaneTestSlowState", "Korvane Test Slow State Effect", false, 2, 2},
+    {"KorvaneTestSlowState", "Korvane Test Slow State Synth", true, 0, 2},
 };
 
 TEST_F (FixturePlugins, ScanningListsEachBundlesClasses)
@@ -525,6 +529,51 @@ TEST_F (FixturePlugins, MonoClassesWriteOneChannel)
     juce::FloatVectorOperations::fill (effectBuffer.getWritePointer (0), -0.6f, kBlockSize);
     effect->processBlock (effectBuffer, midi);
     EXPECT_EQ (effectBuffer.findMinMax (0, 0, kBlockSize), juce::Range<float> (-0.3f, -0.3f));
+}
+
+// Each adds a quarter to what it is given, so a block that bypassed it shows in every sample, and
+// its state tells how often it was asked for it: JUCE's host asks the component and the controller.
+TEST_F (FixturePlugins, SlowStateClassesAddAQuarterAndCountTheReadsOfTheirState)
+{
+    const struct
+    {
+        const char* name;
+        bool hearsItsInput;
+    } classes[] = {{"Korvane Test Slow State Effect", true}, {"Korvane Test Slow State Synth", false}};
+
+    for (const auto& slow : classes)
+    {
+        SCOPED_TRACE (slow.name);
+        auto instance = load ("KorvaneTestSlowState", slow.name);
+        ASSERT_NE (instance, nullptr);
+        prepare (*instance);
+
+        juce::AudioBuffer<float> buffer (2, kBlockSize);
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            buffer.setSample (0, i, (float) i / kBlockSize);
+            buffer.setSample (1, i, -0.5f);
+        }
+
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), slow.hearsItsInput ? (float) i / kBlockSize + 0.25f : 0.25f) << i;
+            ASSERT_EQ (buffer.getSample (1, i), slow.hearsItsInput ? -0.25f : 0.25f) << i;
+        }
+
+        juce::MemoryBlock first, second;
+        instance->getStateInformation (first);
+        instance->getStateInformation (second);
+        const auto readsBefore = TestPlugins::stateReads (first);
+        ASSERT_TRUE (readsBefore.has_value());
+        EXPECT_EQ (TestPlugins::stateReads (second), std::optional<int> (*readsBefore + 2));
+
+        instance->releaseResources();
+    }
 }
 
 //==============================================================================

@@ -26,11 +26,9 @@ juce::PluginDescription describe (const juce::String& bundleName, int index)
 
 namespace
 {
-/** The plug-in's own state inside the state JUCE's VST3 host hands out for it. */
-std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plugin)
+/** The plug-in's own state inside a state JUCE's VST3 host handed out for it. */
+std::optional<juce::MemoryBlock> componentState (const juce::MemoryBlock& block)
 {
-    juce::MemoryBlock block;
-    plugin.getStateInformation (block);
     auto hosted = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     auto* component = hosted != nullptr ? hosted->getChildByName (kComponentStateTag) : nullptr;
 
@@ -42,12 +40,18 @@ std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plug
     return own;
 }
 
-/** What a raw fixture's own state holds after its parameter values: "KVTF", the parameter count
-    and the values as doubles come first. */
-std::optional<juce::MemoryBlock> afterParameterValues (juce::AudioPluginInstance& plugin)
+std::optional<juce::MemoryBlock> componentState (juce::AudioPluginInstance& plugin)
 {
-    const auto own = componentState (plugin);
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return componentState (block);
+}
 
+/** What a raw fixture's own state holds after its parameter values: the state is "KVTF", the
+    parameter count and the values as doubles, then whatever the fixture reports. Empty when the
+    state is no raw fixture's. */
+std::optional<juce::MemoryBlock> rawFixtureTrailer (const std::optional<juce::MemoryBlock>& own)
+{
     if (!own)
         return std::nullopt;
 
@@ -62,9 +66,9 @@ std::optional<juce::MemoryBlock> afterParameterValues (juce::AudioPluginInstance
     if (count < 0 || !in.setPosition (in.getPosition() + (juce::int64) count * 8))
         return std::nullopt;
 
-    juce::MemoryBlock rest;
-    in.readIntoMemoryBlock (rest);
-    return rest;
+    juce::MemoryBlock trailer;
+    in.readIntoMemoryBlock (trailer);
+    return trailer;
 }
 } // namespace
 
@@ -77,13 +81,12 @@ std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& in
 std::optional<HostCallReport> hostCallReport (juce::AudioPluginInstance& plugin)
 {
     // The fault count, the active flag and the samples processed, each a 32-bit integer.
-    const auto rest = afterParameterValues (plugin);
+    const auto trailer = rawFixtureTrailer (componentState (plugin));
 
-    if (!rest || rest->getSize() < 12)
+    if (!trailer || trailer->getSize() < 12)
         return std::nullopt;
 
-    juce::MemoryInputStream in (*rest, false);
-
+    juce::MemoryInputStream in (*trailer, false);
     HostCallReport report;
     report.faults = in.readInt();
     report.active = in.readInt() != 0;
@@ -102,12 +105,12 @@ std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin)
 {
     // The change, the number of writes and each write's parameter ID and flags, all 32-bit
     // integers.
-    const auto rest = afterParameterValues (plugin);
+    const auto trailer = rawFixtureTrailer (componentState (plugin));
 
-    if (!rest || rest->getSize() < 8)
+    if (!trailer || trailer->getSize() < 8)
         return std::nullopt;
 
-    juce::MemoryInputStream in (*rest, false);
+    juce::MemoryInputStream in (*trailer, false);
 
     LayoutReport report;
     report.change = in.readInt();
@@ -125,6 +128,17 @@ std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin)
     }
 
     return report;
+}
+
+std::optional<int> stateReads (const juce::MemoryBlock& hostState)
+{
+    // The count of reads as a 32-bit integer, and nothing after it.
+    const auto trailer = rawFixtureTrailer (componentState (hostState));
+
+    if (!trailer || trailer->getSize() != 4)
+        return std::nullopt;
+
+    return juce::MemoryInputStream (*trailer, false).readInt();
 }
 
 ScopedEnvironment::ScopedEnvironment (const char* variable, const juce::String& value)

@@ -58,6 +58,11 @@ struct LayoutReport
 
 std::optional<LayoutReport> layoutReport (juce::AudioPluginInstance& plugin);
 
+/** How many times a raw test plug-in whose state takes a while (KorvaneTestSlowState) had been
+    asked for its state, for the component and the controller both, when it gave this one; read
+    out of a state JUCE's VST3 host handed out for it. Empty when the state holds no such count. */
+std::optional<int> stateReads (const juce::MemoryBlock& hostState);
+
 /** Sets the named environment variable for the lifetime of the object. */
 class ScopedEnvironment
 {

@@ -16,8 +16,9 @@ enum class FixtureSound
                       // variable KORVANE_TEST_THROW_FROM names "prepare" or "editor"
     quarterLevel,     // every output channel is +0.25
     nonFiniteBursts,  // each output channel is its input channel; see FixtureBurst for the bursts
-    ownClock          // each output channel is half its input channel plus a ramp on the plug-in's
+    ownClock,         // each output channel is half its input channel plus a ramp on the plug-in's
                       // own clock; see FixtureClock
+    quarterAbove      // each output channel is its input channel plus 0.25 (0.25 without an input)
 };
 
 /** The parameters of a nonFiniteBursts plug-in, in order, and what they do. While "Burst" is
@@ -144,6 +145,11 @@ struct FixtureClass
         records every write it is given. */
     bool changesOwnParameters = false;
 
+    /** How long each getState call takes, in milliseconds, as a sampler's does while it gathers
+        its samples; 0 for at once. Such a plug-in ends its state with how many times this
+        instance has been asked for it so far, this time included (FixtureStateReads). */
+    int getStateMs = 0;
+
     FixtureEditor editor = FixtureEditor::none;
 
     /** The editor's own size at content scale 1. */
@@ -157,6 +163,13 @@ struct FixtureSetupReport
     Steinberg::int32 faults;  // in this module, since it was loaded
     Steinberg::int32 active;  // 1 while this instance is active, else 0
     Steinberg::int32 samples; // processed by this instance, in every block it was given
+};
+
+/** What a plug-in whose getState takes a while adds to its state, after its parameter values and
+    after the FixtureSetupReport when it has one. */
+struct FixtureStateReads
+{
+    Steinberg::int32 count; // getState calls on this instance, of the component and the controller
 };
 
 constexpr int kMaxFixtureLatency = 1000;

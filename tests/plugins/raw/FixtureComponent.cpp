@@ -8,12 +8,14 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -281,6 +283,13 @@ tresult PLUGIN_API FixtureComponent::getState (IBStream* state)
                   writeExactly (*state, &numWrites, sizeof (numWrites)) &&
                   (numWrites == 0 ||
                    writeExactly (*state, writes.data(), static_cast<int32> (writes.size() * sizeof (writes[0]))));
+    }
+
+    if (written && fixtureClass.getStateMs > 0)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (fixtureClass.getStateMs));
+        const FixtureStateReads reads{++stateReads};
+        written = writeExactly (*state, &reads, sizeof (reads));
     }
 
     return written ? kResultOk : kResultFalse;
@@ -722,6 +731,14 @@ void FixtureComponent::render (Vst::ProcessData& data)
 
             case FixtureSound::quarterLevel:
                 std::fill (out, out + numSamples, 0.25f);
+                break;
+
+            case FixtureSound::quarterAbove:
+                if (const float* in = inputChannel (channel))
+                    for (int32 i = 0; i < numSamples; ++i)
+                        out[i] = in[i] + 0.25f;
+                else
+                    std::fill (out, out + numSamples, 0.25f);
                 break;
 
             case FixtureSound::ownClock:

@@ -124,4 +124,5 @@ private:
     std::atomic<int> layoutChange{FixtureLayout::none};
     mutable std::mutex writesLock;
     std::vector<FixtureLayout::Write> writes;
+    std::atomic<Steinberg::int32> stateReads{0};
 };
