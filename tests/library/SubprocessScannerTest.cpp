@@ -407,17 +407,19 @@ TEST_F (SubprocessScannerTest, FloodOfOutputIsCutOffAtItsCap)
 {
     // 100 MB that never becomes a document. What is read beyond the longest document the
     // scanner writes is not kept, so this process's peak grows by that (and the text made of it
-    // while it is refused), far less than the flood.
-    SubprocessScanner scanner (standIn ("yes '<PLUGINS> flood of text' | head -c 104857600"));
+    // while it is refused), far less than the flood. The child can write the whole flood only
+    // into a reader that takes all of it (a pipe holds a few kilobytes), and says so when it has.
+    const auto writtenWhole = workFolder.getChildFile ("written-whole");
+    SubprocessScanner scanner (standIn ("yes '<PLUGINS> flood of text' | head -c 104857600 && touch \"" +
+                                        writtenWhole.getFullPathName() + "\""));
     const auto peakBefore = peakResidentBytes();
-    const auto start = std::chrono::steady_clock::now();
 
     const auto outcome = examine (scanner, "/p/Floods.vst3");
 
     EXPECT_EQ (outcome.codes, juce::StringArray ("BAD_OUTPUT"));
     EXPECT_TRUE (outcome.crashedItems.isEmpty());
     EXPECT_LT (peakResidentBytes() - peakBefore, (long) (2 * LibraryLimits::maxDocumentBytes) + 8L * 1024 * 1024);
-    EXPECT_LT (millisecondsSince (start), 20000.0) << "the flood was read to its end";
+    EXPECT_FALSE (writtenWhole.exists()) << "the flood was read to its end";
     EXPECT_TRUE (processIsGone (pidFile().loadFileAsString().trim().getIntValue()));
 }
 
